@@ -1,0 +1,29 @@
+# Everything that lists the commands and exports is generated from the two tables at build time.
+set(RAVO_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+set(RAVO_TABLES ${PROJECT_SOURCE_DIR}/src/commands/commands.tbl ${PROJECT_SOURCE_DIR}/src/frame/exports.tbl)
+file(GLOB RAVO_GENERATOR_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/gen/*.py)
+set(RAVO_GENERATED_FILES
+    ${RAVO_GENERATED_DIR}/include/RavoPrinterDll.h
+    ${RAVO_GENERATED_DIR}/command_encoders.h
+    ${RAVO_GENERATED_DIR}/families.cpp
+    ${RAVO_GENERATED_DIR}/exports_win64.S
+    ${RAVO_GENERATED_DIR}/RavoPrinterDll.def
+    ${RAVO_GENERATED_DIR}/RavoPrinterDll.mingw.def
+    ${RAVO_GENERATED_DIR}/libRavoPrinterDll.map
+    ${RAVO_GENERATED_DIR}/exports.tsv)
+add_custom_command(
+  OUTPUT ${RAVO_GENERATED_FILES}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/gen/generate.py
+          --commands ${PROJECT_SOURCE_DIR}/src/commands/commands.tbl
+          --exports ${PROJECT_SOURCE_DIR}/src/frame/exports.tbl
+          --out ${RAVO_GENERATED_DIR}
+  DEPENDS ${RAVO_TABLES} ${RAVO_GENERATOR_SOURCES}
+  COMMENT "Generating the command families and the export table"
+  VERBATIM)
+add_custom_target(ravo_generated DEPENDS ${RAVO_GENERATED_FILES})
+
+# The repository keeps a copy of the public header for readers and for MSVC users; this refreshes it.
+add_custom_target(public-header
+  COMMAND ${CMAKE_COMMAND} -E copy ${RAVO_GENERATED_DIR}/include/RavoPrinterDll.h
+          ${PROJECT_SOURCE_DIR}/include/RavoPrinterDll.h
+  DEPENDS ${RAVO_GENERATED_DIR}/include/RavoPrinterDll.h)

@@ -1,0 +1,23 @@
+// Linux sets a baud rate without a Bnnn constant through termios2 and BOTHER. asm/termbits.h clashes
+// with termios.h, so this file stands alone.
+
+#include <asm/ioctls.h>
+#include <asm/termbits.h>
+
+#include <cstdint>
+
+extern "C" int ioctl(int fd, unsigned long request, ...);
+
+namespace ravo::platform::posix {
+
+bool set_arbitrary_baud_rate(int fd, std::uint32_t baud_rate) {
+  termios2 settings{};
+  if (ioctl(fd, TCGETS2, &settings) != 0) return false;
+  settings.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
+  settings.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
+  settings.c_ispeed = baud_rate;
+  settings.c_ospeed = baud_rate;
+  return ioctl(fd, TCSETS2, &settings) == 0;
+}
+
+}  // namespace ravo::platform::posix

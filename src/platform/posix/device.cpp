@@ -1,0 +1,183 @@
+// Devices on POSIX: a port name is a device path passed to the system unchanged. The descriptor is
+// non-blocking so that every transfer can be bounded by its time-out with poll.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+#include "platform/posix/posix_device.h"
+
+namespace ravo::platform {
+
+namespace {
+
+using posix::Device;
+using posix::device;
+
+std::int64_t now_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The end of a transfer's time-out: constant + multiplier * bytes, or none when both are zero.
+class Deadline {
+ public:
+  Deadline(std::uint32_t multiplier, std::uint32_t constant, std::uint32_t bytes)
+      : unbounded_(multiplier == 0 && constant == 0),
+        end_(now_ms() + constant + static_cast<std::int64_t>(multiplier) * bytes) {}
+
+  // Milliseconds left for poll: -1 for no limit, 0 when the time is up.
+  int remaining() const {
+    if (unbounded_) return -1;
+    const std::int64_t left = end_ - now_ms();
+    return left <= 0 ? 0 : static_cast<int>(left > 1000000 ? 1000000 : left);
+  }
+
+ private:
+  bool unbounded_;
+  std::int64_t end_;
+};
+
+// A write to a pipe or socket whose reader has gone raises SIGPIPE, which would end the host program.
+// The signal is blocked for the write, and one it raised is taken off the thread's pending set.
+class SigpipeBlocked {
+ public:
+  SigpipeBlocked() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+  }
+  ~SigpipeBlocked() {
+    sigset_t pending;
+    sigpending(&pending);
+    if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
+      const timespec no_wait{};
+      sigtimedwait(&pipe_, nullptr, &no_wait);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  SigpipeBlocked(const SigpipeBlocked&) = delete;
+  SigpipeBlocked& operator=(const SigpipeBlocked&) = delete;
+
+ private:
+  sigset_t pipe_{};
+  sigset_t previous_{};
+  bool was_pending_ = false;
+};
+
+// Waits until the descriptor is ready or the deadline passes. Returns poll's events, 0 when the time is up.
+short wait_ready(int fd, short events, const Deadline& deadline) {
+  for (;;) {
+    const int wait = deadline.remaining();
+    if (wait == 0) return 0;
+    pollfd entry{fd, events, 0};
+    const int ready = ::poll(&entry, 1, wait);
+    if (ready > 0) return entry.revents;
+    if (ready < 0 && errno != EINTR) return POLLERR;  // let the transfer itself report the error
+  }
+}
+
+void pause_briefly(const Deadline& deadline) {
+  const int wait = deadline.remaining();
+  const int ms = wait < 0 || wait > 5 ? 5 : wait;
+  const timespec pause{0, static_cast<long>(ms) * 1000000L};
+  nanosleep(&pause, nullptr);
+}
+
+}  // namespace
+
+Handle open_device_exclusive(const char* name, DeviceName) {
+  const int fd = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  // The advisory lock keeps out a second open from this library or any program that locks too;
+  // TIOCEXCL keeps out every other opener of a terminal (but root).
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  const bool terminal = ::isatty(fd) == 1;
+  if (terminal) ::ioctl(fd, TIOCEXCL);
+  auto* opened = new (std::nothrow) Device{fd, terminal, Timeouts{}};
+  if (opened == nullptr) {
+    if (terminal) ::ioctl(fd, TIOCNXCL);
+    ::close(fd);
+  }
+  return opened;
+}
+
+void apply_timeouts(Handle handle, const Timeouts& timeouts) { device(handle).timeouts = timeouts; }
+
+void discard_buffers(Handle handle) {
+  Device& d = device(handle);
+  if (d.terminal) ::tcflush(d.fd, TCIOFLUSH);
+}
+
+Transfer read(Handle handle, void* buffer, std::uint32_t length) {
+  Device& d = device(handle);
+  const Deadline deadline(d.timeouts.read_multiplier, d.timeouts.read_constant, length);
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::uint32_t got = 0;
+  while (got < length) {
+    const ssize_t n = ::read(d.fd, bytes + got, length - got);
+    if (n > 0) {
+      got += static_cast<std::uint32_t>(n);
+      continue;
+    }
+    // A terminal whose settings ask for no minimum answers 0 for "nothing yet"; elsewhere 0 is the end.
+    if (n == 0 && !d.terminal) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Transfer{got > 0, got};
+    const short events = wait_ready(d.fd, POLLIN, deadline);
+    if (events == 0 || (events & POLLIN) == 0) break;  // time is up, or hung up with nothing to read
+  }
+  return Transfer{true, got};
+}
+
+Transfer write(Handle handle, const void* data, std::uint32_t length) {
+  Device& d = device(handle);
+  const Deadline deadline(d.timeouts.write_multiplier, d.timeouts.write_constant, length);
+  const SigpipeBlocked no_sigpipe;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::uint32_t put = 0;
+  bool waited = false;
+  while (put < length) {
+    const ssize_t n = ::write(d.fd, bytes + put, length - put);
+    if (n > 0) {
+      put += static_cast<std::uint32_t>(n);
+      waited = false;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Transfer{put > 0, put};
+    // Some drivers (the parallel printer driver among them) report ready without being ready;
+    // a short pause keeps such a wait from spinning.
+    if (waited) pause_briefly(deadline);
+    if (wait_ready(d.fd, POLLOUT, deadline) == 0) break;
+    waited = true;
+  }
+  return Transfer{true, put};
+}
+
+bool close(Handle handle) {
+  Device* d = &device(handle);
+  // Exclusive mode outlives the descriptor on some terminals; without this, the next open would fail.
+  if (d->terminal) ::ioctl(d->fd, TIOCNXCL);
+  const bool closed = ::close(d->fd) == 0;
+  delete d;
+  return closed;
+}
+
+}  // namespace ravo::platform

@@ -1,0 +1,70 @@
+#pragma once
+// What serial and parallel ports share: opening by name, registering, and the transfers, which discard
+// the port's buffered bytes before every write.
+
+#include <cstring>
+#include <new>
+
+#include "platform/platform.h"
+#include "ports/records.h"
+#include "ports/registry.h"
+
+namespace ravo::ports {
+
+// Serial: a read waits at most 20 + 2 ms per byte asked; a write waits as long as the bytes take.
+inline constexpr platform::Timeouts serial_timeouts{0, 2, 20, 0, 0};
+// Parallel: a read waits at most 20 + 20 ms per byte; a write gives up after 2000 + 1 ms per byte...
+inline constexpr platform::Timeouts parallel_timeouts{0, 20, 20, 1, 2000};
+// ...or after 20000 + 1 ms per byte, for the ports opened with the UTF-16 name.
+inline constexpr platform::Timeouts parallel_timeouts_long{0, 20, 20, 1, 20000};
+
+// An open's codes: the device could not be opened; memory for the port's records could not be had.
+constexpr int open_failed = -1;
+constexpr int no_memory = -2;
+
+// Opens the named device exclusively and applies the time-outs; nullptr when it cannot be opened.
+platform::Handle open_local_device(const char* name, platform::DeviceName form, const platform::Timeouts& timeouts);
+
+// Appends {first 10 characters of the name, handle} and returns the new id; when the registry cannot
+// grow, closes the handle and returns no_memory.
+template <class Record, class IdRule>
+int register_local_port(Registry<Record, IdRule>& registry, const char* name, platform::Handle handle) {
+  Record record{};
+  std::strncpy(record.portName, name, port_name_length);
+  record.portHandle = handle;
+  try {
+    return registry.append(record);
+  } catch (const std::bad_alloc&) {
+    platform::close(handle);
+    return no_memory;
+  }
+}
+
+// Bytes read, or 0 for a failed read, a read that timed out empty, or a bad buffer.
+int read_local_port(platform::Handle handle, char* buffer, int length);
+// Discards the port's queued output and unread input, then writes: bytes written, or 0.
+int write_local_port(platform::Handle handle, const char* data, int length);
+// 1 when closed, 0 when the system reported a failure.
+int close_local_port(platform::Handle handle);
+
+// The same through a registry: an id that names no port gives 0 and changes nothing. A close removes the
+// entry whatever the system reports.
+template <class Registry>
+int read_registered_port(Registry& registry, int port, char* buffer, int length) {
+  auto* entry = registry.resolve(port);
+  return entry ? read_local_port(entry->portHandle, buffer, length) : 0;
+}
+
+template <class Registry>
+int write_registered_port(Registry& registry, int port, const char* data, int length) {
+  auto* entry = registry.resolve(port);
+  return entry ? write_local_port(entry->portHandle, data, length) : 0;
+}
+
+template <class Registry>
+int close_registered_port(Registry& registry, int port) {
+  const auto entry = registry.remove(port);
+  return entry ? close_local_port(entry->portHandle) : 0;
+}
+
+}  // namespace ravo::ports
