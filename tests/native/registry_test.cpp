@@ -1,0 +1,93 @@
+// The registry template and the records, from inside the library.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "RavoPrinterDll.h"
+#include "ports/registries.h"
+#include "ports/registry.h"
+#include "pseudo_terminal.h"
+
+namespace {
+
+using ravo::ports::LowSixteenBitIds;
+using ravo::ports::Registry;
+using ravo::ports::WholeIntIds;
+
+template <class Rule>
+Registry<int, Rule> three_entries() {
+  Registry<int, Rule> registry;
+  EXPECT_EQ(registry.append(10), 1);
+  EXPECT_EQ(registry.append(20), 2);
+  EXPECT_EQ(registry.append(30), 3);
+  return registry;
+}
+
+struct IdCase {
+  int id;
+  int sixteen_bit;  // value found with the serial and parallel rule, 0 for none
+  int whole_int;    // value found with the USB, network and unified rule
+};
+
+TEST(Registry, ResolvesIdsByEachRule) {
+  const IdCase cases[] = {
+      {1, 10, 10},     {3, 30, 30},
+      {0, 30, 30},     // 0 is the most recent entry
+      {4, 0, 0},       // beyond the count
+      {65537, 10, 0},  // the low 16 bits of 65537 are 1
+      {65536, 30, 0},  // ... of 65536 are 0
+      {-1, 0, 0},      // 65535 with 16 bits; negative with the whole int
+      {-65535, 10, 0},
+  };
+  auto narrow = three_entries<LowSixteenBitIds>();
+  auto whole = three_entries<WholeIntIds>();
+  for (const IdCase& c : cases) {
+    SCOPED_TRACE(c.id);
+    const int* found = narrow.resolve(c.id);
+    EXPECT_EQ(found ? *found : 0, c.sixteen_bit);
+    found = whole.resolve(c.id);
+    EXPECT_EQ(found ? *found : 0, c.whole_int);
+  }
+}
+
+TEST(Registry, RemovingMovesLaterEntriesDown) {
+  auto registry = three_entries<WholeIntIds>();
+  EXPECT_EQ(registry.remove(1).value_or(0), 10);
+  EXPECT_EQ(*registry.resolve(1), 20);
+  EXPECT_EQ(*registry.resolve(2), 30);
+  EXPECT_EQ(registry.resolve(3), nullptr);
+  EXPECT_EQ(registry.remove(0).value_or(0), 30) << "0 removes the last entry";
+  EXPECT_EQ(registry.count(), 1);
+  EXPECT_FALSE(registry.remove(2).has_value());
+  EXPECT_EQ(registry.append(40), 2) << "an id is the new count";
+}
+
+TEST(Registry, AnEmptyRegistryResolvesNothing) {
+  Registry<int, LowSixteenBitIds> registry;
+  for (int id : {0, 1, -1, 65536}) EXPECT_EQ(registry.resolve(id), nullptr);
+  EXPECT_FALSE(registry.remove(0).has_value());
+}
+
+TEST(PortRecords, KeepTheFirstTenCharactersOfTheName) {
+  ravo::testing::PseudoTerminal pty;
+  char folder[] = "/tmp/ravo-name-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string link = std::string(folder) + "/printer-with-a-long-name";
+  ASSERT_EQ(::symlink(pty.device().c_str(), link.c_str()), 0);
+
+  ASSERT_EQ(OpenComA(const_cast<char*>(link.c_str()), 9600), 1) << "the whole name is opened";
+  EXPECT_EQ(std::string(ravo::ports::serial_ports.resolve(1)->portName), link.substr(0, 10));
+  ASSERT_EQ(OpenLptA(const_cast<char*>(pty.device().c_str())), -1) << "in use as a serial port";
+  EXPECT_EQ(CloseCom(1), 1);
+  ASSERT_EQ(OpenLptA(const_cast<char*>(link.c_str())), 1);
+  EXPECT_EQ(std::string(ravo::ports::parallel_ports.resolve(1)->portName), link.substr(0, 10));
+  EXPECT_EQ(CloseLpt(1), 1);
+
+  ::unlink(link.c_str());
+  ::rmdir(folder);
+}
+
+}  // namespace

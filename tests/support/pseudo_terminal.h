@@ -1,0 +1,39 @@
+#pragma once
+// A pseudo-terminal standing in for a printer: the library opens the device path, the test holds the
+// master side and sees every byte the library writes, and can answer as the printer would.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ravo::testing {
+
+using ByteVector = std::vector<std::uint8_t>;
+
+class PseudoTerminal {
+ public:
+  // raw: bytes pass unchanged whether or not the library sets the line; otherwise the system's defaults.
+  explicit PseudoTerminal(bool raw = true);
+  ~PseudoTerminal();
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  const std::string& device() const { return device_; }
+
+  // Bytes the library wrote: up to count of them, waiting at most timeout_ms in all.
+  ByteVector receive(std::size_t count, int timeout_ms = 2000);
+  // Everything the library wrote until nothing more arrives for quiet_ms.
+  ByteVector receive_all(int quiet_ms = 100);
+  // Bytes from the printer to the library.
+  void send(const ByteVector& bytes);
+
+ private:
+  int master_ = -1;
+  std::string device_;
+};
+
+// "1B 40" -> {0x1B, 0x40}
+ByteVector hex(const std::string& text);
+std::string to_hex(const ByteVector& bytes);
+
+}  // namespace ravo::testing
