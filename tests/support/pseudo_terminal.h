@@ -2,13 +2,11 @@
 // A pseudo-terminal standing in for a printer: the library opens the device path, the test holds the
 // master side and sees every byte the library writes, and can answer as the printer would.
 
-#include <cstdint>
 #include <string>
-#include <vector>
+
+#include "hex.h"
 
 namespace ravo::testing {
-
-using ByteVector = std::vector<std::uint8_t>;
 
 class PseudoTerminal {
  public:
@@ -32,8 +30,5 @@ class PseudoTerminal {
   std::string device_;
 };
 
-// "1B 40" -> {0x1B, 0x40}
-ByteVector hex(const std::string& text);
-std::string to_hex(const ByteVector& bytes);
 
 }  // namespace ravo::testing

@@ -1,0 +1,30 @@
+#pragma once
+// The other end of a null-modem link: the test harness joins each COM or LPT port the library opens to a
+// second COM port, which the test opens itself to see what the library sent and to answer as a printer.
+
+#include <windows.h>
+
+#include <string>
+
+#include "hex.h"
+
+namespace ravo::testing {
+
+class PeerPort {
+ public:
+  explicit PeerPort(const char* name);  // a name such as "\\\\.\\COM11"
+  ~PeerPort();
+  PeerPort(const PeerPort&) = delete;
+  PeerPort& operator=(const PeerPort&) = delete;
+
+  bool is_open() const { return handle_ != INVALID_HANDLE_VALUE; }
+  // Everything that arrives until nothing more comes for quiet_ms.
+  ByteVector receive_all(int quiet_ms = 100);
+  void send(const ByteVector& bytes);
+
+ private:
+  HANDLE handle_;
+};
+
+
+}  // namespace ravo::testing
