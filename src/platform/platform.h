@@ -36,7 +36,7 @@ void apply_timeouts(Handle device, const Timeouts& timeouts);
 // Not checked: a device that refuses a setting keeps its own.
 void apply_serial_line_settings(Handle device, std::uint32_t baud_rate);
 
-// Discards bytes queued for output and bytes received but not yet read.
+// Discards bytes received but not yet read, and bytes still queued for output.
 void discard_buffers(Handle device);
 
 struct Transfer {

@@ -54,6 +54,14 @@ TEST_F(ParallelPorts, OpenWriteReadAndRenumber) {
   EXPECT_EQ(WriteLpt(2, data, 1), 0);
 }
 
+TEST_F(ParallelPorts, BytesAlreadySentSurviveTheDiscardOfTheNextWrite) {
+  ASSERT_EQ(OpenLptA(path(a)), 1);
+  EXPECT_EQ(LptinitializePrinter(1), 2);
+  EXPECT_EQ(LptselectFont(1, 1), 3);
+  EXPECT_EQ(LptprintAndFeedLine(1), 1);
+  EXPECT_EQ(a.receive_all(), hex("1B 40 1B 4D 01 0A"));
+}
+
 TEST_F(ParallelPorts, AnOpenPortCannotBeOpenedAgain) {
   ASSERT_EQ(OpenLptA(path(a)), 1);
   EXPECT_EQ(OpenLptA(path(a)), -1);

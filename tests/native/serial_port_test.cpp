@@ -136,6 +136,16 @@ TEST_F(SerialPorts, AReplyNotReadBeforeTheNextWriteIsLost) {
   EXPECT_EQ(a.receive_all(), bytes_of("Q"));
 }
 
+TEST_F(SerialPorts, BytesAlreadySentSurviveTheDiscardOfTheNextWrite) {
+  // The printer reads only at the end: nothing the library sent may be lost to the discard that
+  // precedes every write.
+  ASSERT_EQ(OpenComA(path(a), 9600), 1);
+  EXPECT_EQ(CominitializePrinter(1), 2);
+  EXPECT_EQ(write_text(1, "AB"), 2);
+  EXPECT_EQ(ComprintAndFeedLine(1), 1);
+  EXPECT_EQ(a.receive_all(), hex("1B 40 41 42 0A"));
+}
+
 TEST_F(SerialPorts, BadArgumentsGetAResultAndSendNothing) {
   EXPECT_EQ(OpenComA(nullptr, 9600), -1);
   EXPECT_EQ(OpenComA(const_cast<char*>(""), 9600), -1);

@@ -120,9 +120,12 @@ Handle open_device_exclusive(const char* name, DeviceName) {
 
 void apply_timeouts(Handle handle, const Timeouts& timeouts) { device(handle).timeouts = timeouts; }
 
+// Only unread input is flushed. Output is never left queued by this library, since a write without a
+// time-out returns once its bytes are out (below); and on a pseudo-terminal an output flush would reach
+// into the peer and destroy bytes it has been sent but not yet read.
 void discard_buffers(Handle handle) {
   Device& d = device(handle);
-  if (d.terminal) ::tcflush(d.fd, TCIOFLUSH);
+  if (d.terminal) ::tcflush(d.fd, TCIFLUSH);
 }
 
 Transfer read(Handle handle, void* buffer, std::uint32_t length) {
@@ -168,6 +171,8 @@ Transfer write(Handle handle, const void* data, std::uint32_t length) {
     if (wait_ready(d.fd, POLLOUT, deadline) == 0) break;
     waited = true;
   }
+  // As a synchronous Windows serial write, one without a time-out ends when its bytes have gone out.
+  if (d.terminal && d.timeouts.write_multiplier == 0 && d.timeouts.write_constant == 0) ::tcdrain(d.fd);
   return Transfer{true, put};
 }
 
