@@ -23,7 +23,9 @@ TEST_F(ParallelPorts, OpenWriteReadAndRenumber) {
   ASSERT_TRUE(peer1.is_open() && peer2.is_open());
   ASSERT_EQ(OpenLptA(name(lpt1)), 1);
   ASSERT_EQ(OpenLptW(name(lpt2)), 2);
-  EXPECT_EQ(OpenLptA(name(lpt1)), -1) << "already open";
+  if (!running_under_wine()) {
+    EXPECT_EQ(OpenLptA(name(lpt1)), -1) << "already open";
+  }
 
   char data[] = {0x1B, 0x40, 0x0A};
   EXPECT_EQ(WriteLpt(1, data, 3), 3);

@@ -36,4 +36,9 @@ void PeerPort::send(const ByteVector& bytes) {
   WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
 }
 
+bool running_under_wine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 }  // namespace ravo::testing

@@ -26,5 +26,7 @@ class PeerPort {
   HANDLE handle_;
 };
 
+// Wine gives device opens no sharing check, so a second open of an open port succeeds there.
+bool running_under_wine();
 
 }  // namespace ravo::testing

@@ -58,6 +58,7 @@ TEST_F(SerialPorts, ClosingMovesLaterPortsDownOneId) {
 }
 
 TEST_F(SerialPorts, AnOpenPortCannotBeOpenedAgain) {
+  if (running_under_wine()) GTEST_SKIP() << "Wine does not refuse a second open of a serial device";
   ASSERT_EQ(OpenComA(name(com1), 9600), 1);
   EXPECT_EQ(OpenComA(name(com1), 9600), -1);
   EXPECT_EQ(OpenComW(name(com1), 9600, 0, 0, 0, 0), -1);
@@ -72,8 +73,12 @@ TEST_F(SerialPorts, OpenComWAddsTheDevicePrefixToLongNames) {
   EXPECT_EQ(write_text(1, "10"), 2);
   EXPECT_EQ(peer10.receive_all(), bytes_of("10"));
   EXPECT_EQ(OpenComW(const_cast<char*>("COM2"), 9600, 0, 0, 0, 0), 2) << "COM1 to COM9 stay as they are";
-  // Already prefixed, the name gets the prefix a second time and names nothing.
-  EXPECT_EQ(OpenComW(const_cast<char*>("\\\\.\\COM3"), 9600, 0, 0, 0, 0), -1);
+  EXPECT_EQ(OpenComA(name(com10), 9600), -1) << "the A open passes COM10 as it is, which names nothing";
+  // Already prefixed, the name gets the prefix a second time; Windows finds nothing under it, Wine
+  // folds the doubled prefix.
+  if (!running_under_wine()) {
+    EXPECT_EQ(OpenComW(const_cast<char*>("\\\\.\\COM3"), 9600, 0, 0, 0, 0), -1);
+  }
 }
 
 TEST_F(SerialPorts, ReadReturnsWhatThePrinterSent) {

@@ -30,12 +30,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -116,6 +118,37 @@ void open_pty(End &e) {
     fcntl(e.master, F_SETFL, fcntl(e.master, F_GETFL) | O_NONBLOCK);
 }
 
+// Makes the slave the controlling terminal of a tiny session of its own.
+// Otherwise the wineserver, a session leader that opens ports without
+// O_NOCTTY, takes the first port it opens as its terminal and gets SIGHUP
+// when the harness closes the master (a debug build then dumps all its
+// objects to stderr). The keeper dies of that SIGHUP instead.
+void start_keeper(const std::string &slave, long timeout_s) {
+    int ready[2];
+    if (pipe(ready) != 0) die("pipe failed");
+    pid_t pid = fork();
+    if (pid < 0) die("fork failed");
+    if (pid == 0) {
+        dup2(ready[1], 0);
+        closefrom(1);  // holding a master would stop the hangup that ends us
+        signal(SIGHUP, SIG_DFL);
+        alarm(static_cast<unsigned>(timeout_s) + 60);  // in case no hangup comes
+        setsid();
+        int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
+        if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0) _exit(1);
+        close(fd);
+        if (write(0, "k", 1) != 1) _exit(1);
+        close(0);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char c;
+    ssize_t n;
+    while ((n = read(ready[0], &c, 1)) < 0 && errno == EINTR) {}
+    close(ready[0]);
+    if (n != 1) die("cannot make " + slave + " a controlling terminal");
+}
+
 void replace_symlink(const std::string &target, const std::string &path) {
     std::string tmp = path + ".new";
     unlink(tmp.c_str());
@@ -123,34 +156,25 @@ void replace_symlink(const std::string &target, const std::string &path) {
         die("cannot link " + path + " -> " + target + ": " + std::strerror(errno));
 }
 
-// Does system.reg already map this port to this path? Avoids starting Wine
-// just to write a value that is there.
-bool registry_has(const std::string &prefix, const std::string &value, const std::string &data) {
-    std::ifstream in(prefix + "/system.reg");
-    std::string line, want = "\"" + value + "\"=\"" + data + "\"";
-    bool in_key = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line[0] == '[') in_key = line.rfind("[Software\\\\Wine\\\\Ports]", 0) == 0;
-        else if (in_key && line == want) return true;
-    }
-    return false;
-}
-
-// Runs argv to completion with the given environment; returns its status.
-int run_and_wait(const std::vector<std::string> &args, int timeout_s) {
+// Runs args to completion, stdin from /dev/null and stdout into out_path
+// (a file, not a pipe: a wineserver it starts keeps that descriptor).
+// Returns the wait status, or -1 if it was still running at the deadline.
+int run_and_wait(const std::vector<std::string> &args, const std::string &out_path,
+                 Clock::time_point deadline) {
     pid_t pid = fork();
     if (pid < 0) die("fork failed");
     if (pid == 0) {
-        int devnull = open("/dev/null", O_RDWR);
-        dup2(devnull, 0);
-        dup2(devnull, 1);
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0) _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
         std::vector<char *> argv;
         for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
         execvp(argv[0], argv.data());
         _exit(127);
     }
-    auto deadline = Clock::now() + std::chrono::seconds(timeout_s);
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
         if (Clock::now() > deadline) {
@@ -161,6 +185,11 @@ int run_and_wait(const std::vector<std::string> &args, int timeout_s) {
         usleep(20000);
     }
     return status;
+}
+
+std::string read_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Reads whatever the master has into the peer's pending buffer.
@@ -241,6 +270,7 @@ int main(int argc, char **argv) {
         for (size_t j = 0; j < k; ++j)
             if (ends[j].name == ends[k].name) die("port named twice: " + ends[k].name);
         open_pty(ends[k]);
+        start_keeper(ends[k].slave, timeout_s);
         replace_symlink(ends[k].slave, linkdir + "/" + ends[k].name);
     }
 
@@ -248,18 +278,25 @@ int main(int argc, char **argv) {
     setenv("WINEDEBUG", "-all", 0);
     auto deadline = Clock::now() + std::chrono::seconds(timeout_s);
 
+    // Ask the running registry, not system.reg, which the server writes
+    // only now and then. This also starts the wineserver and its mount
+    // manager now, so their rewrite of dosdevices happens before the links
+    // below are set and not while the test opens a port.
+    std::string query_out = linkdir + "/.reg-query";
+    const std::string key = "HKLM\\Software\\Wine\\Ports";
+    int st = run_and_wait({wine, "reg", "query", key}, query_out, deadline);
+    if (st == -1) die("wine reg query did not finish");
+    std::string current = read_file(query_out);
     for (const End &e : ends) {
         std::string value = e.name, data = linkdir + "/" + e.name;
         for (char &c : value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (registry_has(prefix, value, data)) continue;
-        int st = run_and_wait({wine, "reg", "add", "HKLM\\Software\\Wine\\Ports", "/v", value,
-                               "/t", "REG_SZ", "/d", data, "/f"},
-                              static_cast<int>(timeout_s));
-        if (st == -1 || !WIFEXITED(st) || WEXITSTATUS(st) != 0)
-            die("could not set HKLM\\Software\\Wine\\Ports\\" + value);
+        if (current.find("    " + value + "    REG_SZ    " + data + "\r") != std::string::npos) continue;
+        st = run_and_wait({wine, "reg", "add", key, "/v", value, "/t", "REG_SZ", "/d", data, "/f"},
+                          "/dev/null", deadline);
+        if (st == -1 || !WIFEXITED(st) || WEXITSTATUS(st) != 0) die("could not set " + key + "\\" + value);
     }
-    // After any Wine start above, so these are the links the test sees even
-    // if that start's mount manager rewrote them.
+    // After the Wine starts above, so these are the links the test sees even
+    // if the mount manager rewrote them.
     for (const End &e : ends) replace_symlink(linkdir + "/" + e.name, prefix + "/dosdevices/" + e.name);
 
     if (pipe2(g_sig_pipe, O_CLOEXEC | O_NONBLOCK) != 0) die("pipe failed");
@@ -296,8 +333,7 @@ int main(int argc, char **argv) {
     bool timed_out = false;
     Clock::time_point kill_at{};
     for (;;) {
-        pid_t r = waitpid(child, &status, WNOHANG);
-        if (r == child) break;
+        if (waitpid(child, &status, WNOHANG) == child) break;
 
         Clock::time_point now = Clock::now();
         if (kill_at == Clock::time_point{} && (now >= deadline || g_stop_signal)) {
@@ -328,8 +364,8 @@ int main(int argc, char **argv) {
             errno != EINTR)
             die("poll failed");
 
-        char drain[64];
-        while (read(g_sig_pipe[0], drain, sizeof drain) > 0) {}
+        char sig[64];
+        while (read(g_sig_pipe[0], sig, sizeof sig) > 0) {}
         for (size_t k = 1; k < fds.size(); ++k) {
             End &e = *polled[k - 1];
             short rev = fds[k].revents;
