@@ -16,7 +16,9 @@ int open_parallel(const char* name, platform::DeviceName form, const platform::T
 
 }  // namespace
 
-int OpenLptA(char* portName) { return open_parallel(portName, platform::DeviceName::as_given, ports::parallel_timeouts); }
+int OpenLptA(char* portName) {
+  return open_parallel(portName, platform::DeviceName::as_given, ports::parallel_timeouts);
+}
 
 // No device-namespace prefix here, whatever the name's length; the write time-out is ten times longer.
 int OpenLptW(char* portName) {
@@ -27,6 +29,8 @@ int ReadLpt(int port, char* buffer, unsigned short length) {
   return ports::read_registered_port(ports::parallel_ports, port, buffer, length);
 }
 
-int WriteLpt(int port, char* data, int length) { return ports::write_registered_port(ports::parallel_ports, port, data, length); }
+int WriteLpt(int port, char* data, int length) {
+  return ports::write_registered_port(ports::parallel_ports, port, data, length);
+}
 
 int CloseLpt(int port) { return ports::close_registered_port(ports::parallel_ports, port); }

@@ -28,6 +28,8 @@ int ReadCom(int port, char* buffer, int length) {
   return ports::read_registered_port(ports::serial_ports, port, buffer, length);
 }
 
-int WriteCom(int port, char* data, int length) { return ports::write_registered_port(ports::serial_ports, port, data, length); }
+int WriteCom(int port, char* data, int length) {
+  return ports::write_registered_port(ports::serial_ports, port, data, length);
+}
 
 int CloseCom(int port) { return ports::close_registered_port(ports::serial_ports, port); }

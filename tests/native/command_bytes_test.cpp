@@ -21,8 +21,9 @@ struct Row {
   const char* bytes;
 };
 
-#define ROW(stem, args, bytes) \
-  Row{#stem #args, [](unsigned short p) { return Com##stem args; }, [](unsigned short p) { return Lpt##stem args; }, bytes},
+#define ROW(stem, args, bytes)                                                                                       \
+  Row{#stem #args, [](unsigned short p) { return Com##stem args; }, [](unsigned short p) { return Lpt##stem args; }, \
+      bytes},
 const Row rows[] = {RAVO_COMMAND_ROWS(ROW)};
 #undef ROW
 

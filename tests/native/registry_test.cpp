@@ -34,12 +34,11 @@ struct IdCase {
 
 TEST(Registry, ResolvesIdsByEachRule) {
   const IdCase cases[] = {
-      {1, 10, 10},     {3, 30, 30},
-      {0, 30, 30},     // 0 is the most recent entry
-      {4, 0, 0},       // beyond the count
-      {65537, 10, 0},  // the low 16 bits of 65537 are 1
-      {65536, 30, 0},  // ... of 65536 are 0
-      {-1, 0, 0},      // 65535 with 16 bits; negative with the whole int
+      {1, 10, 10},     {3, 30, 30}, {0, 30, 30},  // 0 is the most recent entry
+      {4, 0, 0},                                  // beyond the count
+      {65537, 10, 0},                             // the low 16 bits of 65537 are 1
+      {65536, 30, 0},                             // ... of 65536 are 0
+      {-1, 0, 0},                                 // 65535 with 16 bits; negative with the whole int
       {-65535, 10, 0},
   };
   auto narrow = three_entries<LowSixteenBitIds>();

@@ -1,8 +1,8 @@
 // Serial ports through the exported functions, against pseudo-terminals.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <termios.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,7 +21,9 @@ using ravo::testing::PseudoTerminal;
 
 char* path(const PseudoTerminal& pty) { return const_cast<char*>(pty.device().c_str()); }
 
-int write_text(int port, const char* text) { return WriteCom(port, const_cast<char*>(text), static_cast<int>(std::strlen(text))); }
+int write_text(int port, const char* text) {
+  return WriteCom(port, const_cast<char*>(text), static_cast<int>(std::strlen(text)));
+}
 
 ByteVector bytes_of(const char* text) { return ByteVector(text, text + std::strlen(text)); }
 

@@ -30,5 +30,4 @@ class PseudoTerminal {
   std::string device_;
 };
 
-
 }  // namespace ravo::testing

@@ -1,6 +1,5 @@
 #include "peer_port.h"
 
-
 namespace ravo::testing {
 
 PeerPort::PeerPort(const char* name)

@@ -13,7 +13,9 @@ namespace {
 
 using namespace ravo::testing;
 
-int write_text(int port, const char* text) { return WriteCom(port, const_cast<char*>(text), static_cast<int>(std::strlen(text))); }
+int write_text(int port, const char* text) {
+  return WriteCom(port, const_cast<char*>(text), static_cast<int>(std::strlen(text)));
+}
 
 ByteVector bytes_of(const char* text) { return ByteVector(text, text + std::strlen(text)); }
 

@@ -87,7 +87,10 @@ std::string listing(const std::vector<unsigned char>& bytes) {
     // Long runs of text are shown eight bytes to a line.
     for (std::size_t from = at; from < end; from += 8) {
       const std::size_t to = from + 8 < end ? from + 8 : end;
-      out += line(hex_of(bytes, from, to), "text \"" + std::string(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to)) + "\"");
+      out +=
+          line(hex_of(bytes, from, to),
+               "text \"" + std::string(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to)) +
+                   "\"");
     }
     at = end;
   }

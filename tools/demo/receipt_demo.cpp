@@ -49,7 +49,9 @@ class SerialPrinter {
   std::string device_;
 };
 
-int print_text(int port, const char* text) { return WriteCom(port, const_cast<char*>(text), static_cast<int>(std::strlen(text))); }
+int print_text(int port, const char* text) {
+  return WriteCom(port, const_cast<char*>(text), static_cast<int>(std::strlen(text)));
+}
 
 }  // namespace
 
