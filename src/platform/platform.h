@@ -36,8 +36,10 @@ void apply_timeouts(Handle device, const Timeouts& timeouts);
 // Not checked: a device that refuses a setting keeps its own.
 void apply_serial_line_settings(Handle device, std::uint32_t baud_rate);
 
-// Discards bytes received but not yet read, and bytes still queued for output.
-void discard_buffers(Handle device);
+// Discards bytes received but not yet read. Output is left alone: whatever is still queued for output is
+// the caller's own earlier command, accepted but not yet on the wire (a USB serial adapter's buffer, or
+// the far end of a pseudo-terminal), and clearing it would cut that command short.
+void discard_unread_input(Handle device);
 
 struct Transfer {
   bool ok;

@@ -26,7 +26,7 @@ int write_local_port(platform::Handle handle, const char* data, int length) {
   if (bad_buffer(data, length)) return 0;
   // A reply the caller has not read by now is lost: the printer's answer to the previous request would
   // otherwise be taken for the answer to the next one.
-  platform::discard_buffers(handle);
+  platform::discard_unread_input(handle);
   const platform::Transfer done = platform::write(handle, data, static_cast<std::uint32_t>(length));
   return done.ok ? static_cast<int>(done.count) : 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What serial and parallel ports share: opening by name, registering, and the transfers, which discard
-// the port's buffered bytes before every write.
+// the printer's unread bytes before every write.
 
 #include <cstring>
 #include <new>
@@ -42,7 +42,7 @@ int register_local_port(Registry<Record, IdRule>& registry, const char* name, pl
 
 // Bytes read, or 0 for a failed read, a read that timed out empty, or a bad buffer.
 int read_local_port(platform::Handle handle, char* buffer, int length);
-// Discards the port's queued output and unread input, then writes: bytes written, or 0.
+// Discards what the printer sent and the caller has not read, then writes: bytes written, or 0.
 int write_local_port(platform::Handle handle, const char* data, int length);
 // 1 when closed, 0 when the system reported a failure.
 int close_local_port(platform::Handle handle);

@@ -120,10 +120,7 @@ Handle open_device_exclusive(const char* name, DeviceName) {
 
 void apply_timeouts(Handle handle, const Timeouts& timeouts) { device(handle).timeouts = timeouts; }
 
-// Only unread input is flushed. Output is never left queued by this library, since a write without a
-// time-out returns once its bytes are out (below); and on a pseudo-terminal an output flush would reach
-// into the peer and destroy bytes it has been sent but not yet read.
-void discard_buffers(Handle handle) {
+void discard_unread_input(Handle handle) {
   Device& d = device(handle);
   if (d.terminal) ::tcflush(d.fd, TCIFLUSH);
 }
@@ -171,7 +168,8 @@ Transfer write(Handle handle, const void* data, std::uint32_t length) {
     if (wait_ready(d.fd, POLLOUT, deadline) == 0) break;
     waited = true;
   }
-  // As a synchronous Windows serial write, one without a time-out ends when its bytes have gone out.
+  // As a synchronous Windows serial write, one without a time-out ends when its bytes have gone out, so
+  // that a read for the reply starts its time-out after the request has left.
   if (d.terminal && d.timeouts.write_multiplier == 0 && d.timeouts.write_constant == 0) ::tcdrain(d.fd);
   return Transfer{true, put};
 }

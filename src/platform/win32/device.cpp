@@ -57,7 +57,7 @@ void apply_serial_line_settings(Handle device, std::uint32_t baud_rate) {
   SetCommState(device, &settings);
 }
 
-void discard_buffers(Handle device) { PurgeComm(device, PURGE_TXCLEAR | PURGE_RXCLEAR); }
+void discard_unread_input(Handle device) { PurgeComm(device, PURGE_RXCLEAR); }
 
 Transfer read(Handle device, void* buffer, std::uint32_t length) {
   DWORD count = 0;

@@ -2,17 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "RavoPrinterDll.h"
 #include "command_rows.h"
-#include "pseudo_terminal.h"
+#include "printer_line.h"
 
 namespace {
 
-using ravo::testing::hex;
-using ravo::testing::PseudoTerminal;
-using ravo::testing::to_hex;
+using namespace ravo::testing;
 
 struct Row {
   const char* call;
@@ -29,39 +25,41 @@ const Row rows[] = {RAVO_COMMAND_ROWS(ROW)};
 
 class CommandBytes : public ::testing::Test {
  protected:
+  void SetUp() override {
+    ASSERT_TRUE(serial->ready() && parallel->ready());
+    ASSERT_EQ(OpenComA(serial->port_name(), 9600), 1);
+    ASSERT_EQ(OpenLptA(parallel->port_name()), 1);
+  }
   void TearDown() override {
     for (int i = 0; i < 4; ++i) {
       CloseCom(0);
       CloseLpt(0);
     }
   }
-  PseudoTerminal serial, parallel;
+  std::unique_ptr<PrinterLine> serial = serial_line(0), parallel = parallel_line(0);
 };
 
 TEST_F(CommandBytes, EveryCommandSendsItsBytesInBothFamilies) {
-  ASSERT_EQ(OpenComA(const_cast<char*>(serial.device().c_str()), 9600), 1);
-  ASSERT_EQ(OpenLptA(const_cast<char*>(parallel.device().c_str())), 1);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.call);
-    const auto expected = hex(row.bytes);
-    const int length = static_cast<int>(expected.size());
+    const int length = static_cast<int>(hex(row.bytes).size());
     EXPECT_EQ(row.com(1), length);
-    EXPECT_EQ(to_hex(serial.receive_all(20)), row.bytes);
+    EXPECT_EQ(to_hex(serial->receive_all(30)), row.bytes);
     EXPECT_EQ(row.com(0), length) << "0 names the most recent serial port";
-    EXPECT_EQ(to_hex(serial.receive_all(20)), row.bytes);
+    EXPECT_EQ(to_hex(serial->receive_all(30)), row.bytes);
     EXPECT_EQ(row.lpt(1), length);
-    EXPECT_EQ(to_hex(parallel.receive_all(20)), row.bytes);
+    EXPECT_EQ(to_hex(parallel->receive_all(30)), row.bytes);
   }
 }
 
 TEST_F(CommandBytes, AnUnknownPortSendsNothingAndGivesTheWritersZero) {
-  ASSERT_EQ(OpenComA(const_cast<char*>(serial.device().c_str()), 9600), 1);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.call);
     EXPECT_EQ(row.com(2), 0);
-    EXPECT_EQ(row.lpt(1), 0);
+    EXPECT_EQ(row.lpt(2), 0);
   }
-  EXPECT_EQ(to_hex(serial.receive_all(50)), "");
+  EXPECT_EQ(to_hex(serial->receive_all(50)), "");
+  EXPECT_EQ(to_hex(parallel->receive_all(50)), "");
 }
 
 }  // namespace
