@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -73,6 +74,27 @@ TEST(PosixPorts, AParallelWriteThatStallsReturnsWhatWentOutWhenItsTimeoutPasses)
   ::close(keeper);
   ::unlink(fifo.c_str());
   ::rmdir(folder);
+}
+
+// In a child process whose file size limit is 10 bytes, writes 100 bytes twice to a plain file as the
+// port. Exits 0 when the first write returned 10 and the second 0 instead of raising SIGXFSZ.
+[[noreturn]] void write_past_the_size_limit(char* path) {
+  const rlimit limit{10, 10};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  if (OpenLptA(path) != 1) std::_Exit(2);
+  std::vector<char> data(100, 'x');
+  const int first = WriteLpt(1, data.data(), 100);
+  const int second = WriteLpt(1, data.data(), 100);
+  std::_Exit(first == 10 && second == 0 ? 0 : 3);
+}
+
+TEST(PosixPorts, AWriteRaisesNoSignalThatWouldEndTheProgram) {
+  char path[] = "/tmp/ravo-file-port-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_EXIT(write_past_the_size_limit(path), ::testing::ExitedWithCode(0), "");
+  ::unlink(path);
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
 #include <new>
+#include <optional>
 
 #include "platform/posix/posix_device.h"
 
@@ -29,57 +32,71 @@ std::int64_t now_ms() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// The end of a transfer's time-out: constant + multiplier * bytes, or none when both are zero.
+// The end of a transfer's time-out: constant + multiplier * bytes, or none when both are zero. The clock
+// is read only once the transfer has to wait, so a transfer that goes through at once costs no clock call.
 class Deadline {
  public:
   Deadline(std::uint32_t multiplier, std::uint32_t constant, std::uint32_t bytes)
       : unbounded_(multiplier == 0 && constant == 0),
-        end_(now_ms() + constant + static_cast<std::int64_t>(multiplier) * bytes) {}
+        length_(constant + static_cast<std::int64_t>(multiplier) * bytes) {}
 
   // Milliseconds left for poll: -1 for no limit, 0 when the time is up.
-  int remaining() const {
+  int remaining() {
     if (unbounded_) return -1;
+    if (!started_) {
+      end_ = now_ms() + length_;
+      started_ = true;
+    }
     const std::int64_t left = end_ - now_ms();
     return left <= 0 ? 0 : static_cast<int>(left > 1000000 ? 1000000 : left);
   }
 
  private:
   bool unbounded_;
-  std::int64_t end_;
+  std::int64_t length_;
+  bool started_ = false;
+  std::int64_t end_ = 0;
 };
 
-// A write to a pipe or socket whose reader has gone raises SIGPIPE, which would end the host program.
-// The signal is blocked for the write, and one it raised is taken off the thread's pending set.
-class SigpipeBlocked {
+// Signals a write can raise whose default action ends the program: SIGXFSZ, when a port name is a plain
+// file that reaches the process's size limit, and SIGPIPE, kept with it for safety (the opens are
+// read-write, so a FIFO always has its reader). Terminals and other devices raise neither, so only
+// writes to plain files pay for this. The write then fails with an error instead, and a signal it raised
+// is taken off the thread's pending set.
+class WriteSignalsBlocked {
  public:
-  SigpipeBlocked() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
-    sigset_t pending;
-    sigpending(&pending);
-    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+  WriteSignalsBlocked() {
+    sigemptyset(&signals_);
+    sigaddset(&signals_, SIGPIPE);
+    sigaddset(&signals_, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
+    sigpending(&pending_before_);
   }
-  ~SigpipeBlocked() {
+  ~WriteSignalsBlocked() {
     sigset_t pending;
     sigpending(&pending);
-    if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
-      const timespec no_wait{};
-      sigtimedwait(&pipe_, nullptr, &no_wait);
+    for (int signal : {SIGPIPE, SIGXFSZ}) {
+      if (sigismember(&pending, signal) == 1 && sigismember(&pending_before_, signal) != 1) {
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, signal);
+        const timespec no_wait{};
+        sigtimedwait(&one, nullptr, &no_wait);
+      }
     }
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
   }
-  SigpipeBlocked(const SigpipeBlocked&) = delete;
-  SigpipeBlocked& operator=(const SigpipeBlocked&) = delete;
+  WriteSignalsBlocked(const WriteSignalsBlocked&) = delete;
+  WriteSignalsBlocked& operator=(const WriteSignalsBlocked&) = delete;
 
  private:
-  sigset_t pipe_{};
+  sigset_t signals_{};
   sigset_t previous_{};
-  bool was_pending_ = false;
+  sigset_t pending_before_{};
 };
 
 // Waits until the descriptor is ready or the deadline passes. Returns poll's events, 0 when the time is up.
-short wait_ready(int fd, short events, const Deadline& deadline) {
+short wait_ready(int fd, short events, Deadline& deadline) {
   for (;;) {
     const int wait = deadline.remaining();
     if (wait == 0) return 0;
@@ -90,7 +107,7 @@ short wait_ready(int fd, short events, const Deadline& deadline) {
   }
 }
 
-void pause_briefly(const Deadline& deadline) {
+void pause_briefly(Deadline& deadline) {
   const int wait = deadline.remaining();
   const int ms = wait < 0 || wait > 5 ? 5 : wait;
   const timespec pause{0, static_cast<long>(ms) * 1000000L};
@@ -110,7 +127,9 @@ Handle open_device_exclusive(const char* name, DeviceName) {
   }
   const bool terminal = ::isatty(fd) == 1;
   if (terminal) ::ioctl(fd, TIOCEXCL);
-  auto* opened = new (std::nothrow) Device{fd, terminal, Timeouts{}};
+  struct stat status {};
+  const bool plain_file = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  auto* opened = new (std::nothrow) Device{fd, terminal, plain_file, Timeouts{}};
   if (opened == nullptr) {
     if (terminal) ::ioctl(fd, TIOCNXCL);
     ::close(fd);
@@ -127,7 +146,7 @@ void discard_unread_input(Handle handle) {
 
 Transfer read(Handle handle, void* buffer, std::uint32_t length) {
   Device& d = device(handle);
-  const Deadline deadline(d.timeouts.read_multiplier, d.timeouts.read_constant, length);
+  Deadline deadline(d.timeouts.read_multiplier, d.timeouts.read_constant, length);
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::uint32_t got = 0;
   while (got < length) {
@@ -148,8 +167,9 @@ Transfer read(Handle handle, void* buffer, std::uint32_t length) {
 
 Transfer write(Handle handle, const void* data, std::uint32_t length) {
   Device& d = device(handle);
-  const Deadline deadline(d.timeouts.write_multiplier, d.timeouts.write_constant, length);
-  const SigpipeBlocked no_sigpipe;
+  Deadline deadline(d.timeouts.write_multiplier, d.timeouts.write_constant, length);
+  std::optional<WriteSignalsBlocked> no_fatal_signals;
+  if (d.plain_file) no_fatal_signals.emplace();
   const auto* bytes = static_cast<const unsigned char*>(data);
   std::uint32_t put = 0;
   bool waited = false;

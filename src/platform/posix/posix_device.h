@@ -9,7 +9,8 @@ namespace ravo::platform::posix {
 
 struct Device {
   int fd;
-  bool terminal;  // a tty: line settings, exclusive mode and flushing apply
+  bool terminal;    // a tty: line settings, exclusive mode and flushing apply
+  bool plain_file;  // a regular file: a write can reach the file size limit
   Timeouts timeouts;
 };
 
