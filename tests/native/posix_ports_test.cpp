@@ -37,11 +37,7 @@ TEST(PosixPorts, OpenComWPassesTheNameUnchanged) {
 TEST(PosixPorts, SerialLineSettingsAreRaw8N1WithoutFlowControl) {
   PseudoTerminal cooked(false);  // starts with the system's defaults: canonical, echo, LF to CR LF, 38400
   ASSERT_EQ(OpenComA(path(cooked), 19200), 1);
-  const int fd = ::open(cooked.device().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-  ASSERT_GE(fd, 0);
-  termios settings{};
-  ASSERT_EQ(::tcgetattr(fd, &settings), 0);
-  ::close(fd);
+  const termios settings = cooked.line_settings();
   EXPECT_EQ(CloseCom(1), 1);
   EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(settings.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);

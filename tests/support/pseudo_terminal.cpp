@@ -30,6 +30,12 @@ PseudoTerminal::~PseudoTerminal() {
   if (master_ >= 0) ::close(master_);
 }
 
+termios PseudoTerminal::line_settings() const {
+  termios settings{};
+  ::tcgetattr(master_, &settings);  // on a master, the terminal ioctls reach the slave's settings
+  return settings;
+}
+
 ByteVector PseudoTerminal::receive(std::size_t count, int timeout_ms) {
   using clock = std::chrono::steady_clock;
   const auto end = clock::now() + std::chrono::milliseconds(timeout_ms);

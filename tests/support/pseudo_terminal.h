@@ -2,6 +2,8 @@
 // A pseudo-terminal standing in for a printer: the library opens the device path, the test holds the
 // master side and sees every byte the library writes, and can answer as the printer would.
 
+#include <termios.h>
+
 #include <string>
 
 #include "hex.h"
@@ -17,6 +19,9 @@ class PseudoTerminal {
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
   const std::string& device() const { return device_; }
+  // The terminal settings of the library's side, read through the master (no second open needed,
+  // which an exclusive open would refuse to anyone but root).
+  termios line_settings() const;
 
   // Bytes the library wrote: up to count of them, waiting at most timeout_ms in all.
   ByteVector receive(std::size_t count, int timeout_ms = 2000);
