@@ -20,6 +20,17 @@
 #  define RAVO_API __attribute__((visibility("default")))
 #endif
 
+/* The two Windows types of the device-handle functions. On Linux a HANDLE is an opaque value that
+   carries the descriptor; a DWORD is 32 bits wide, as on Windows. */
+#if defined(_WIN32)
+typedef void* HANDLE;
+typedef unsigned long DWORD;
+#else
+#include <stdint.h>
+typedef void* HANDLE;
+typedef uint32_t DWORD;
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -138,6 +149,10 @@ RAVO_API int LptsetCharRightSpace(unsigned short port, int n);
 /* ESC ! n: select print modes: 1B 21 n */
 RAVO_API int ComselectPrintModel(unsigned short port, int n);
 RAVO_API int LptselectPrintModel(unsigned short port, int n);
+
+/* GS V m: select cut mode and cut: 1D 56 m; uni: 1D 56 m 00 */
+RAVO_API int ComselectCutPagerModerAndCutPager(unsigned short port, int m);
+RAVO_API int LptselectCutPagerModerAndCutPager(unsigned short port, int m);
 
 #endif /* __cplusplus */
 

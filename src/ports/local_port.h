@@ -51,14 +51,12 @@ int close_local_port(platform::Handle handle);
 // entry whatever the system reports.
 template <class Registry>
 int read_registered_port(Registry& registry, int port, char* buffer, int length) {
-  auto* entry = registry.resolve(port);
-  return entry ? read_local_port(entry->portHandle, buffer, length) : 0;
+  return registry.with_entry(port, 0, [&](const auto& entry) { return read_local_port(entry.portHandle, buffer, length); });
 }
 
 template <class Registry>
 int write_registered_port(Registry& registry, int port, const char* data, int length) {
-  auto* entry = registry.resolve(port);
-  return entry ? write_local_port(entry->portHandle, data, length) : 0;
+  return registry.with_entry(port, 0, [&](const auto& entry) { return write_local_port(entry.portHandle, data, length); });
 }
 
 template <class Registry>

@@ -1,6 +1,7 @@
 #pragma once
-// The process-wide port lists. They exist, empty, from load to unload and are not locked: callers
-// serialise opens and closes against every other call on the same list.
+// The process-wide port lists. They exist, empty, from load to unload. Each is locked, but ids are
+// positions: a caller that opens and closes from several threads serialises those calls itself if it
+// needs its ids to stay put.
 
 #include "ports/records.h"
 #include "ports/registry.h"

@@ -1,9 +1,13 @@
 #pragma once
 // A port registry: an ordered list of open ports whose ids are positions. Entry n has id n (from 1), id 0
 // names the most recent entry, and removing an entry moves every later one down by one id.
+//
+// Every list is locked, so that opens, closes and transfers from several threads never corrupt it. Ids
+// stay positions: another thread's close still renumbers the entries above it.
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -19,25 +23,63 @@ struct WholeIntIds {
   static std::int64_t position(int id) { return id; }
 };
 
+// What keeps an entry's device alive while a call uses it outside the lock. A record type whose device
+// needs this gives overloads of its own (found by argument-dependent lookup); the defaults do nothing.
+template <class Record>
+void retain_entry(const Record&) {}
+template <class Record>
+void release_entry(const Record&) {}
+
 template <class Record, class IdRule>
 class Registry {
  public:
+  Registry() = default;
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
+
   // Returns the new entry's id, which is the new count. Throws std::bad_alloc when memory runs out.
   int append(const Record& record) {
+    std::lock_guard lock(mutex_);
     entries_.push_back(record);
-    return count();
+    return static_cast<int>(entries_.size());
   }
 
-  int count() const { return static_cast<int>(entries_.size()); }
+  int count() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(entries_.size());
+  }
 
-  // nullptr when the id names no entry.
-  Record* resolve(int id) {
+  // A copy of the entry the id names, or none.
+  std::optional<Record> find(int id) const {
+    std::lock_guard lock(mutex_);
     const auto index = slot(id);
-    return index ? &entries_[*index] : nullptr;
+    if (!index) return std::nullopt;
+    return entries_[*index];
+  }
+
+  // Calls use(entry) with a copy of the entry the id names and returns its result, or none_result when
+  // the id names nothing. The lock is not held while use runs, so a slow transfer holds up no other port;
+  // the entry's device is retained for that time, so a close from another thread cannot free it.
+  template <class Result, class Use>
+  Result with_entry(int id, Result none_result, Use&& use) const {
+    std::optional<Record> entry;
+    {
+      std::lock_guard lock(mutex_);
+      const auto index = slot(id);
+      if (!index) return none_result;
+      entry = entries_[*index];
+      retain_entry(*entry);
+    }
+    struct Release {
+      const Record& record;
+      ~Release() { release_entry(record); }
+    } release{*entry};
+    return use(*entry);
   }
 
   // Takes the entry out and hands it back; closing what it holds is the caller's business.
   std::optional<Record> remove(int id) {
+    std::lock_guard lock(mutex_);
     const auto index = slot(id);
     if (!index) return std::nullopt;
     Record removed = entries_[*index];
@@ -53,6 +95,7 @@ class Registry {
     return static_cast<std::size_t>(position == 0 ? n - 1 : position - 1);
   }
 
+  mutable std::mutex mutex_;
   std::vector<Record> entries_;
 };
 

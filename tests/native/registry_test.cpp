@@ -18,12 +18,10 @@ using ravo::ports::Registry;
 using ravo::ports::WholeIntIds;
 
 template <class Rule>
-Registry<int, Rule> three_entries() {
-  Registry<int, Rule> registry;
+void add_three_entries(Registry<int, Rule>& registry) {
   EXPECT_EQ(registry.append(10), 1);
   EXPECT_EQ(registry.append(20), 2);
   EXPECT_EQ(registry.append(30), 3);
-  return registry;
 }
 
 struct IdCase {
@@ -41,23 +39,25 @@ TEST(Registry, ResolvesIdsByEachRule) {
       {-1, 0, 0},                                 // 65535 with 16 bits; negative with the whole int
       {-65535, 10, 0},
   };
-  auto narrow = three_entries<LowSixteenBitIds>();
-  auto whole = three_entries<WholeIntIds>();
+  Registry<int, LowSixteenBitIds> narrow;
+  Registry<int, WholeIntIds> whole;
+  add_three_entries(narrow);
+  add_three_entries(whole);
   for (const IdCase& c : cases) {
     SCOPED_TRACE(c.id);
-    const int* found = narrow.resolve(c.id);
-    EXPECT_EQ(found ? *found : 0, c.sixteen_bit);
-    found = whole.resolve(c.id);
-    EXPECT_EQ(found ? *found : 0, c.whole_int);
+    EXPECT_EQ(narrow.find(c.id).value_or(0), c.sixteen_bit);
+    EXPECT_EQ(whole.find(c.id).value_or(0), c.whole_int);
+    EXPECT_EQ(whole.with_entry(c.id, 0, [](int value) { return value + 1; }), c.whole_int ? c.whole_int + 1 : 0);
   }
 }
 
 TEST(Registry, RemovingMovesLaterEntriesDown) {
-  auto registry = three_entries<WholeIntIds>();
+  Registry<int, WholeIntIds> registry;
+  add_three_entries(registry);
   EXPECT_EQ(registry.remove(1).value_or(0), 10);
-  EXPECT_EQ(*registry.resolve(1), 20);
-  EXPECT_EQ(*registry.resolve(2), 30);
-  EXPECT_EQ(registry.resolve(3), nullptr);
+  EXPECT_EQ(registry.find(1).value_or(0), 20);
+  EXPECT_EQ(registry.find(2).value_or(0), 30);
+  EXPECT_FALSE(registry.find(3).has_value());
   EXPECT_EQ(registry.remove(0).value_or(0), 30) << "0 removes the last entry";
   EXPECT_EQ(registry.count(), 1);
   EXPECT_FALSE(registry.remove(2).has_value());
@@ -66,7 +66,7 @@ TEST(Registry, RemovingMovesLaterEntriesDown) {
 
 TEST(Registry, AnEmptyRegistryResolvesNothing) {
   Registry<int, LowSixteenBitIds> registry;
-  for (int id : {0, 1, -1, 65536}) EXPECT_EQ(registry.resolve(id), nullptr);
+  for (int id : {0, 1, -1, 65536}) EXPECT_FALSE(registry.find(id).has_value());
   EXPECT_FALSE(registry.remove(0).has_value());
 }
 
@@ -78,11 +78,11 @@ TEST(PortRecords, KeepTheFirstTenCharactersOfTheName) {
   ASSERT_EQ(::symlink(pty.device().c_str(), link.c_str()), 0);
 
   ASSERT_EQ(OpenComA(const_cast<char*>(link.c_str()), 9600), 1) << "the whole name is opened";
-  EXPECT_EQ(std::string(ravo::ports::serial_ports.resolve(1)->portName), link.substr(0, 10));
+  EXPECT_EQ(std::string(ravo::ports::serial_ports.find(1)->portName), link.substr(0, 10));
   ASSERT_EQ(OpenLptA(const_cast<char*>(pty.device().c_str())), -1) << "in use as a serial port";
   EXPECT_EQ(CloseCom(1), 1);
   ASSERT_EQ(OpenLptA(const_cast<char*>(link.c_str())), 1);
-  EXPECT_EQ(std::string(ravo::ports::parallel_ports.resolve(1)->portName), link.substr(0, 10));
+  EXPECT_EQ(std::string(ravo::ports::parallel_ports.find(1)->portName), link.substr(0, 10));
   EXPECT_EQ(CloseLpt(1), 1);
 
   ::unlink(link.c_str());

@@ -26,6 +26,7 @@
   /*20*/ X(setChineseCharLeftAndRightSpace, (p, 3, 260), "1C 53 03 04") /* nothing carried between bytes */ \
   /*21*/ X(setCharRightSpace, (p, 5), "1B 20 05")                                                           \
   /*22*/ X(selectPrintModel, (p, 0x1B8), "1B 21 B8")                                                        \
-  /*23*/ X(selectPrintModel, (p, -1), "1B 21 FF") /* two's-complement low byte */
+  /*23*/ X(selectPrintModel, (p, -1), "1B 21 FF") /* two's-complement low byte */                       \
+  /*24*/ X(selectCutPagerModerAndCutPager, (p, 0x101), "1D 56 01") /* the uni member adds a 00 */
 
 // end of the rows

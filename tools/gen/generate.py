@@ -31,8 +31,14 @@ def declaration(export):
     return f"RAVO_API {export.result} {export.base_name}({params});"
 
 
-def byte_text(command):
-    return " ".join(command.bytes)
+def byte_text(command, family=None):
+    encoding = command.encoding_for(family) if family else command.encoding
+    if encoding.tokens is None:
+        return "see its producer"
+    text = " ".join(encoding.tokens)
+    others = [f"{prefix}: {' '.join(e.tokens)}" for prefix, e in command.variants.items()
+              if family is None and e.tokens]
+    return "; ".join([text] + others)
 
 
 def header(exports, commands):
@@ -61,7 +67,17 @@ def header(exports, commands):
         "#else",
         "#  define RAVO_API __attribute__((visibility(\"default\")))",
         "#endif",
-
+        "",
+        "/* The two Windows types of the device-handle functions. On Linux a HANDLE is an opaque value that",
+        "   carries the descriptor; a DWORD is 32 bits wide, as on Windows. */",
+        "#if defined(_WIN32)",
+        "typedef void* HANDLE;",
+        "typedef unsigned long DWORD;",
+        "#else",
+        "#include <stdint.h>",
+        "typedef void* HANDLE;",
+        "typedef uint32_t DWORD;",
+        "#endif",
         "",
         "#ifdef __cplusplus",
         "extern \"C\" {",
@@ -75,7 +91,7 @@ def header(exports, commands):
     if uni_plain:
         lines += ["", "/* Printer commands addressed by unified handle. */"]
         for export in uni_plain:
-            lines += [f"/* {export.comment}: {byte_text(export.command)} */", declaration(export)]
+            lines += [f"/* {export.comment}: {byte_text(export.command, 'uni')} */", declaration(export)]
     lines += [
         "",
         "#ifdef __cplusplus",
@@ -100,16 +116,26 @@ def header(exports, commands):
     return "\n".join(lines)
 
 
+def _all_encodings(command):
+    return ([command.encoding] if command.encoding else []) + list(command.variants.values())
+
+
 def encoders(commands):
-    lines = [f"// {BANNER}", "#pragma once", "", '#include "commands/bytes.h"', "", "namespace ravo::commands {", ""]
+    """The fixed encoders, and the headers of the hand-written producers."""
+    headers = sorted({e.header for c in commands for e in _all_encodings(c) if e.header})
+    lines = [f"// {BANNER}", "#pragma once", "", '#include "commands/bytes.h"']
+    lines += [f'#include "{h}"' for h in headers]
+    lines += ["", "namespace ravo::commands {", ""]
     for command in commands:
-        if command.bytes is None:
-            continue
         params = ", ".join(f"{p.type} {p.name}" for p in command.params)
         names = {p.name for p in command.params}
-        values = ", ".join(f"low_byte({t})" if t in names else f"0x{t}" for t in command.bytes)
-        lines += [f"// {command.comment}",
-                  f"constexpr Bytes<{len(command.bytes)}> {command.stem}({params}) {{ return {{{values}}}; }}", ""]
+        for encoding in _all_encodings(command):
+            if encoding.tokens is None:
+                continue
+            values = ", ".join(f"low_byte({t})" if t in names else f"0x{t}" for t in encoding.tokens)
+            lines += [f"// {command.comment}",
+                      f"constexpr Bytes<{len(encoding.tokens)}> {encoding.function}({params}) {{ return {{{values}}}; }}",
+                      ""]
     lines += ["}  // namespace ravo::commands", ""]
     return "\n".join(lines)
 
@@ -123,8 +149,9 @@ def families(exports, writers):
         params = ", ".join(f"{p.type} {p.name}" for p in export.params)
         args = ", ".join(p.name for p in export.params[1:])
         writer = writers[export.family]
+        function = export.command.encoding_for(export.family).function
         lines.append(f"int {export.base_name}({params}) {{ return ravo::frame::deliver({writer}, "
-                     f"{export.params[0].name}, ravo::commands::{export.command.stem}({args})); }}")
+                     f"{export.params[0].name}, ravo::commands::{function}({args})); }}")
     lines.append("")
     return "\n".join(lines)
 

@@ -42,7 +42,7 @@ def _member(family, command, families_by_prefix):
         name=mangle.msvc_name(name, "int", types) if decorated else name,
         symbol=mangle.itanium_name(name, types) if decorated else name,
         decorated=decorated, result="int", params=params,
-        built=fam.built and command.bytes is not None,
+        built=fam.built and command.built,
         family=family, command=command, comment=command.comment)
 
 

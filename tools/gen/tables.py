@@ -10,14 +10,35 @@ class Param:
     name: str
 
 
+@dataclass(frozen=True)
+class Encoding:
+    """How one command's bytes are made: fixed tokens, or a hand-written producer."""
+    tokens: tuple | None  # "1B" or a parameter name, for a fixed encoding
+    header: str | None  # for a producer: the header under src/ that declares it
+    function: str  # the encoder or producer's name in namespace ravo::commands
+
+
 @dataclass
 class Command:
     stem: str
     uni_ordinal: int
     uni_form: str  # plain or decorated
     params: list
-    bytes: list | None  # tokens: "1B" or a parameter name; None when not built yet
+    encoding: Encoding | None  # None when not built yet
+    variants: dict  # family prefix -> Encoding, for a family whose bytes differ
     comment: str
+
+    @property
+    def built(self):
+        return self.encoding is not None
+
+    def encoding_for(self, family):
+        return self.variants.get(family, self.encoding)
+
+    @property
+    def bytes(self):
+        """The fixed tokens of the common encoding, or None."""
+        return list(self.encoding.tokens) if self.encoding and self.encoding.tokens else None
 
 
 @dataclass
@@ -85,20 +106,39 @@ def read_commands(path):
         params = parse_params(params, where)
         if form not in ("plain", "decorated"):
             raise SystemExit(f"{where}: form must be plain or decorated")
-        tokens = None
+        encoding, variants = None, {}
         if byte_text != "-":
-            tokens = byte_text.split()
-            names = {p.name for p in params}
-            for token in tokens:
-                if not re.fullmatch(r"[0-9A-F]{2}", token) and token not in names:
-                    raise SystemExit(f"{where}: byte '{token}' is neither hexadecimal nor a parameter")
-            if any(p.type != "int" for p in params):
-                raise SystemExit(f"{where}: a byte row takes int parameters only")
-            unused = names - set(tokens)
-            if unused:
-                raise SystemExit(f"{where}: parameters {sorted(unused)} enter no byte")
-        commands.append(Command(stem, int(uni), form, params, tokens, comment))
+            alternatives = [a.strip() for a in byte_text.split(";")]
+            encoding = _encoding(alternatives[0], stem, params, where)
+            for alternative in alternatives[1:]:
+                family, _, text = alternative.partition(":")
+                family = family.strip()
+                if not _IDENT.match(family) or not text.strip():
+                    raise SystemExit(f"{where}: a family's own bytes are written 'prefix: bytes'")
+                variants[family] = _encoding(text.strip(), f"{stem}_{family}", params, where)
+        commands.append(Command(stem, int(uni), form, params, encoding, variants, comment))
     return commands
+
+
+def _encoding(text, function, params, where):
+    """'1B 61 n' (fixed bytes; a parameter name stands for its low byte) or '@commands/x.h' (a producer
+    named after the command, declared in that header)."""
+    if text.startswith("@"):
+        header = text[1:]
+        if not re.fullmatch(r"[a-z_]+/[a-z_0-9]+\.h", header):
+            raise SystemExit(f"{where}: producer header '{header}' must be a path like commands/name.h")
+        return Encoding(None, header, function)
+    tokens = text.split()
+    names = {p.name for p in params}
+    for token in tokens:
+        if not re.fullmatch(r"[0-9A-F]{2}", token) and token not in names:
+            raise SystemExit(f"{where}: byte '{token}' is neither hexadecimal nor a parameter")
+    if any(p.type != "int" for p in params):
+        raise SystemExit(f"{where}: a byte row takes int parameters only")
+    unused = names - set(tokens)
+    if unused:
+        raise SystemExit(f"{where}: parameters {sorted(unused)} enter no byte")
+    return Encoding(tuple(tokens), None, function)
 
 
 def read_exports(path):
