@@ -31,6 +31,4 @@ int write_local_port(platform::Handle handle, const char* data, int length) {
   return done.ok ? static_cast<int>(done.count) : 0;
 }
 
-int close_local_port(platform::Handle handle) { return platform::close(handle) ? 1 : 0; }
-
 }  // namespace ravo::ports

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "ports/device_lifetime.h"
 #include "ports/records.h"
 #include "ports/registry.h"
 
@@ -44,8 +45,6 @@ int register_local_port(Registry<Record, IdRule>& registry, const char* name, pl
 int read_local_port(platform::Handle handle, char* buffer, int length);
 // Discards what the printer sent and the caller has not read, then writes: bytes written, or 0.
 int write_local_port(platform::Handle handle, const char* data, int length);
-// 1 when closed, 0 when the system reported a failure.
-int close_local_port(platform::Handle handle);
 
 // The same through a registry: an id that names no port gives 0 and changes nothing. A close removes the
 // entry whatever the system reports.
@@ -62,7 +61,7 @@ int write_registered_port(Registry& registry, int port, const char* data, int le
 template <class Registry>
 int close_registered_port(Registry& registry, int port) {
   const auto entry = registry.remove(port);
-  return entry ? close_local_port(entry->portHandle) : 0;
+  return entry ? (close_device(entry->portHandle) ? 1 : 0) : 0;
 }
 
 }  // namespace ravo::ports

@@ -1,0 +1,23 @@
+#include "ports/usb_entry.h"
+
+namespace ravo::ports {
+
+namespace {
+
+bool bad_buffer(const void* buffer, int length) { return length < 0 || (length > 0 && buffer == nullptr); }
+
+}  // namespace
+
+int write_usb_entry(const usb_fs_type& entry, const char* data, int length) {
+  if (bad_buffer(data, length)) return 0;
+  const platform::Transfer done = platform::write(entry.deviceHandle, data, static_cast<std::uint32_t>(length));
+  return done.ok ? static_cast<int>(done.count) : 0;
+}
+
+int read_usb_entry(const usb_fs_type& entry, char* buffer, int length) {
+  if (bad_buffer(buffer, length)) return 0;
+  const platform::Transfer done = platform::read(entry.deviceHandle, buffer, static_cast<std::uint32_t>(length));
+  return done.ok ? static_cast<int>(done.count) : 0;
+}
+
+}  // namespace ravo::ports

@@ -1,0 +1,14 @@
+#pragma once
+// The transfers of an open USB printer, shared by the Usb port functions and the USB entries of the
+// unified table: one transfer each, nothing discarded before a write.
+
+#include "ports/records.h"
+
+namespace ravo::ports {
+
+// Bytes written, or 0 (failed transfer, bad buffer, or an entry opened for reading only).
+int write_usb_entry(const usb_fs_type& entry, const char* data, int length);
+// Bytes read, or 0.
+int read_usb_entry(const usb_fs_type& entry, char* buffer, int length);
+
+}  // namespace ravo::ports
