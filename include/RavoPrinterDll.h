@@ -36,6 +36,14 @@ extern "C" {
 #endif
 
 /* Ports. */
+/* open the first accepted USB printer */
+RAVO_API int OpenUsb(void);
+/* write to a USB port */
+RAVO_API int WriteUsb(int port, char* data, int length);
+/* read from a USB port */
+RAVO_API int ReadUsb(int port, char* buffer, int length);
+/* close a USB port */
+RAVO_API int CloseUsb(int port);
 /* open a parallel port (name converted to UTF-16, 20 s write time-out) */
 RAVO_API int OpenLptW(char* portName);
 /* open a parallel port (name as given, 2 s write time-out) */
@@ -54,8 +62,26 @@ RAVO_API int ReadCom(int port, char* buffer, int length);
 RAVO_API int WriteCom(int port, char* data, int length);
 /* close a serial port */
 RAVO_API int CloseCom(int port);
+/* one-shot write to the first USB printer */
+RAVO_API int usbportwrite(unsigned int length, char* data);
+/* open a USB printer by vendor and product id */
+RAVO_API int OpenUsbByVidPid(int vendorId, int productId);
 /* read from a parallel port */
 RAVO_API int ReadLpt(int port, char* buffer, unsigned short length);
+/* open a USB printer by ids in the unified table */
+RAVO_API int uniOpenUsbByVidPid(int vendorId, int productId);
+/* open the first USB printer in the unified table */
+RAVO_API int uniOpenUsb(void);
+/* open the first USB printer and hand over its device handle */
+RAVO_API HANDLE OpenUsbByHandle(void);
+/* write to a device handle */
+RAVO_API int WriteUsbByHandle(HANDLE device, char* data, int length, DWORD* written);
+/* read from a device handle */
+RAVO_API int ReadUsbbyHandle(HANDLE device, char* buffer, int length, DWORD* received);
+/* close a device handle */
+RAVO_API int CloseUsbByHandle(HANDLE device);
+/* open the first USB printer read-only */
+RAVO_API int uniOpenUsbRead(void);
 
 #ifdef __cplusplus
 } /* extern "C" */
@@ -69,90 +95,116 @@ RAVO_API int ReadLpt(int port, char* buffer, unsigned short length);
 /* ESC @: initialise the printer: 1B 40 */
 RAVO_API int CominitializePrinter(unsigned short port);
 RAVO_API int LptinitializePrinter(unsigned short port);
+RAVO_API int UsbinitializePrinter(unsigned short port);
 
 /* LF: print and feed one line: 0A */
 RAVO_API int ComprintAndFeedLine(unsigned short port);
 RAVO_API int LptprintAndFeedLine(unsigned short port);
+RAVO_API int UsbprintAndFeedLine(unsigned short port);
 
 /* CR: carriage return: 0D */
 RAVO_API int ComPrintAndCarriageReturn(unsigned short port);
 RAVO_API int LptPrintAndCarriageReturn(unsigned short port);
+RAVO_API int UsbPrintAndCarriageReturn(unsigned short port);
 
 /* ESC M n: select character font: 1B 4D n */
 RAVO_API int ComselectFont(unsigned short port, int n);
 RAVO_API int LptselectFont(unsigned short port, int n);
+RAVO_API int UsbselectFont(unsigned short port, int n);
 
 /* GS ! n: select character size: 1D 21 n */
 RAVO_API int ComselectCharacterSize(unsigned short port, int n);
 RAVO_API int LptselectCharacterSize(unsigned short port, int n);
+RAVO_API int UsbselectCharacterSize(unsigned short port, int n);
 
 /* ESC E n: emphasized mode on or off: 1B 45 n */
 RAVO_API int ComselectOrCancelBoldModel(unsigned short port, int n);
 RAVO_API int LptselectOrCancelBoldModel(unsigned short port, int n);
+RAVO_API int UsbselectOrCancelBoldModel(unsigned short port, int n);
 
 /* ESC - n: underline mode on or off: 1B 2D n */
 RAVO_API int ComselectOrCancelUnderlineModel(unsigned short port, int n);
 RAVO_API int LptselectOrCancelUnderlineModel(unsigned short port, int n);
+RAVO_API int UsbselectOrCancelUnderlineModel(unsigned short port, int n);
 
 /* ESC G n: double-strike mode on or off: 1B 47 n */
 RAVO_API int ComselectOrCancelDoubelPrintModel(unsigned short port, int n);
 RAVO_API int LptselectOrCancelDoubelPrintModel(unsigned short port, int n);
+RAVO_API int UsbselectOrCancelDoubelPrintModel(unsigned short port, int n);
 
 /* GS B n: white/black reverse printing on or off: 1D 42 n */
 RAVO_API int ComselectOrCancelInvertPrintModel(unsigned short port, int n);
 RAVO_API int LptselectOrCancelInvertPrintModel(unsigned short port, int n);
+RAVO_API int UsbselectOrCancelInvertPrintModel(unsigned short port, int n);
 
 /* ESC V n: 90-degree clockwise rotation on or off: 1B 56 n */
 RAVO_API int ComselectOrCancelCW90(unsigned short port, int n);
 RAVO_API int LptselectOrCancelCW90(unsigned short port, int n);
+RAVO_API int UsbselectOrCancelCW90(unsigned short port, int n);
 
 /* ESC { n: upside-down printing on or off: 1B 7B n */
 RAVO_API int ComselectOrCancelConvertPrintModel(unsigned short port, int n);
 RAVO_API int LptselectOrCancelConvertPrintModel(unsigned short port, int n);
+RAVO_API int UsbselectOrCancelConvertPrintModel(unsigned short port, int n);
 
 /* ESC t n: select character code table: 1B 74 n */
 RAVO_API int ComselectCharacterCodePage(unsigned short port, int n);
 RAVO_API int LptselectCharacterCodePage(unsigned short port, int n);
+RAVO_API int UsbselectCharacterCodePage(unsigned short port, int n);
 
 /* ESC R n: select international character set: 1B 52 n */
 RAVO_API int ComselectInternationalCharacterSets(unsigned short port, int n);
 RAVO_API int LptselectInternationalCharacterSets(unsigned short port, int n);
+RAVO_API int UsbselectInternationalCharacterSets(unsigned short port, int n);
 
 /* FS &: select Kanji character mode: 1C 26 */
 RAVO_API int ComselectChineseCharModel(unsigned short port);
 RAVO_API int LptselectChineseCharModel(unsigned short port);
+RAVO_API int UsbselectChineseCharModel(unsigned short port);
 
 /* FS .: cancel Kanji character mode: 1C 2E */
 RAVO_API int ComCancelChineseCharModel(unsigned short port);
 RAVO_API int LptCancelChineseCharModel(unsigned short port);
+RAVO_API int UsbCancelChineseCharModel(unsigned short port);
 
 /* FS W n: quadruple-size Kanji on or off: 1C 57 n */
 RAVO_API int ComselectOrCancelChineseCharDoubleWH(unsigned short port, int n);
 RAVO_API int LptselectOrCancelChineseCharDoubleWH(unsigned short port, int n);
+RAVO_API int UsbselectOrCancelChineseCharDoubleWH(unsigned short port, int n);
 
 /* FS - n: Kanji underline mode on or off: 1C 2D n */
 RAVO_API int ComselectOrCancelChineseCharUnderLineModel(unsigned short port, int n);
 RAVO_API int LptselectOrCancelChineseCharUnderLineModel(unsigned short port, int n);
+RAVO_API int UsbselectOrCancelChineseCharUnderLineModel(unsigned short port, int n);
 
 /* FS ! n: select print modes for Kanji characters: 1C 21 n */
 RAVO_API int ComsetChineseCharacterModel(unsigned short port, int n);
 RAVO_API int LptsetChineseCharacterModel(unsigned short port, int n);
+RAVO_API int UsbsetChineseCharacterModel(unsigned short port, int n);
 
 /* FS S n1 n2: set left- and right-side Kanji spacing: 1C 53 n1 n2 */
 RAVO_API int ComsetChineseCharLeftAndRightSpace(unsigned short port, int n1, int n2);
 RAVO_API int LptsetChineseCharLeftAndRightSpace(unsigned short port, int n1, int n2);
+RAVO_API int UsbsetChineseCharLeftAndRightSpace(unsigned short port, int n1, int n2);
 
 /* ESC SP n: set right-side character spacing: 1B 20 n */
 RAVO_API int ComsetCharRightSpace(unsigned short port, int n);
 RAVO_API int LptsetCharRightSpace(unsigned short port, int n);
+RAVO_API int UsbsetCharRightSpace(unsigned short port, int n);
 
 /* ESC ! n: select print modes: 1B 21 n */
 RAVO_API int ComselectPrintModel(unsigned short port, int n);
 RAVO_API int LptselectPrintModel(unsigned short port, int n);
+RAVO_API int UsbselectPrintModel(unsigned short port, int n);
 
 /* GS V m: select cut mode and cut: 1D 56 m; uni: 1D 56 m 00 */
 RAVO_API int ComselectCutPagerModerAndCutPager(unsigned short port, int m);
 RAVO_API int LptselectCutPagerModerAndCutPager(unsigned short port, int m);
+RAVO_API int UsbselectCutPagerModerAndCutPager(unsigned short port, int m);
+
+/* Other C++ functions. */
+/* request real-time status over USB and wait for it */
+RAVO_API int UsbReadStatues(unsigned short port, int n, int timeoutMs);
 
 #endif /* __cplusplus */
 
