@@ -34,7 +34,9 @@ const std::string p2d37 = device_path("vid_2d37&pid_0002");
 const std::string p0483 = device_path("vid_0483&pid_7540");
 const std::string other = device_path("vid_1234&pid_5678");
 
-std::vector<UsbInterface> others(int count) { return std::vector<UsbInterface>(static_cast<std::size_t>(count), active(other)); }
+std::vector<UsbInterface> others(int count) {
+  return std::vector<UsbInterface>(static_cast<std::size_t>(count), active(other));
+}
 
 std::vector<UsbInterface> then(std::vector<UsbInterface> list, const UsbInterface& last) {
   list.push_back(last);
@@ -62,33 +64,45 @@ TEST(UsbSearch, EachOpenTakesTheInterfaceItsRulesAccept) {
       /* 9*/ {"0x2D37 is OpenUsb's", open_usb_query(), std::vector{active(p2d37)}, 0, 0},
       /*10*/ {"0x2D37 is OpenUsbByHandle's", open_usb_by_handle_query(), std::vector{active(p2d37)}, 0, 0},
       /*11*/ {"0x2D37 is not uniOpenUsb's", uni_open_usb_query(), std::vector{active(p2d37)}, -1, -1},
-      /*12*/ {"uniOpenUsbRead tests no vendor", uni_open_usb_read_query(), std::vector{active(other), active(p0416)}, 0, 0},
+      /*12*/
+      {"uniOpenUsbRead tests no vendor", uni_open_usb_read_query(), std::vector{active(other), active(p0416)}, 0, 0},
       /*13*/ {"uniOpenUsb takes 0x0483", uni_open_usb_query(), std::vector{active(other), active(p0483)}, 0, 1},
-      /*14*/ {"removed, default and no flags are skipped, alone or beside active", open_usb_query(),
-              std::vector{flagged(interface_active | interface_removed, p0416), flagged(interface_removed, p0416),
-                          flagged(interface_default, p0416), flagged(interface_active | interface_default, p0416),
-                          flagged(0, p0416), active(p0483)},
-              0, 5},
-      /*15*/ {"uniOpenUsbRead skips them too", uni_open_usb_read_query(),
-              std::vector{flagged(interface_removed, other), active(p2d37)}, 0, 1},
+      /*14*/
+      {"removed, default and no flags are skipped, alone or beside active", open_usb_query(),
+       std::vector{flagged(interface_active | interface_removed, p0416), flagged(interface_removed, p0416),
+                   flagged(interface_default, p0416), flagged(interface_active | interface_default, p0416),
+                   flagged(0, p0416), active(p0483)},
+       0, 5},
+      /*15*/
+      {"uniOpenUsbRead skips them too", uni_open_usb_read_query(),
+       std::vector{flagged(interface_removed, other), active(p2d37)}, 0, 1},
       /*16*/ {"the 20th interface is looked at", open_usb_query(), then(others(19), active(p0416)), 0, 19},
       /*17*/ {"the 21st never is", open_usb_query(), then(others(20), active(p0416)), -1, -1},
-      /*18*/ {"nor by uniOpenUsbRead", uni_open_usb_read_query(),
-              then(std::vector<UsbInterface>(20, flagged(interface_removed, other)), active(p0416)), -1, -1},
-      /*19*/ {"an unreadable detail ends the search", open_usb_query(), std::vector{active(other), unreadable(), active(p0416)},
-              -2, -1},
-      /*20*/ {"...even for uniOpenUsbRead", uni_open_usb_read_query(), std::vector{unreadable(), active(other)}, -2, -1},
-      /*21*/ {"an inactive interface's detail is never read", open_usb_query(),
-              std::vector{unreadable(interface_removed), active(p0416)}, 0, 1},
-      /*22*/ {"a match before the unreadable one wins", open_usb_query(), std::vector{active(p0416), unreadable()}, 0, 0},
+      /*18*/
+      {"nor by uniOpenUsbRead", uni_open_usb_read_query(),
+       then(std::vector<UsbInterface>(20, flagged(interface_removed, other)), active(p0416)), -1, -1},
+      /*19*/
+      {"an unreadable detail ends the search", open_usb_query(),
+       std::vector{active(other), unreadable(), active(p0416)}, -2, -1},
+      /*20*/
+      {"...even for uniOpenUsbRead", uni_open_usb_read_query(), std::vector{unreadable(), active(other)}, -2, -1},
+      /*21*/
+      {"an inactive interface's detail is never read", open_usb_query(),
+       std::vector{unreadable(interface_removed), active(p0416)}, 0, 1},
+      /*22*/
+      {"a match before the unreadable one wins", open_usb_query(), std::vector{active(p0416), unreadable()}, 0, 0},
       /*23*/ {"no set of interfaces", open_usb_query(), std::nullopt, -3, -1},
       /*24*/ {"an empty set", uni_open_usb_read_query(), std::vector<UsbInterface>{}, -1, -1},
-      /*25*/ {"only the window counts: a vendor later in the path is not seen", open_usb_query(),
-              std::vector{active(device_path("vid_1234&pid_5678", "vid_0416"))}, -1, -1},
-      /*26*/ {"nor a vendor before it", open_usb_query(), std::vector{active("vid_0416usb#vid_1234&pid_5678#x")}, -1, -1},
-      /*27*/ {"a path too short for a window matches nothing", uni_open_usb_query(), std::vector{active("\\\\?\\usb#")},
-              -1, -1},
-      /*28*/ {"vendor 0 is vid_0000", by_ids_query(0, 0xFFFF), std::vector{active(device_path("vid_0000&pid_ffff"))}, 0, 0},
+      /*25*/
+      {"only the window counts: a vendor later in the path is not seen", open_usb_query(),
+       std::vector{active(device_path("vid_1234&pid_5678", "vid_0416"))}, -1, -1},
+      /*26*/
+      {"nor a vendor before it", open_usb_query(), std::vector{active("vid_0416usb#vid_1234&pid_5678#x")}, -1, -1},
+      /*27*/
+      {"a path too short for a window matches nothing", uni_open_usb_query(), std::vector{active("\\\\?\\usb#")}, -1,
+       -1},
+      /*28*/
+      {"vendor 0 is vid_0000", by_ids_query(0, 0xFFFF), std::vector{active(device_path("vid_0000&pid_ffff"))}, 0, 0},
       /*29*/ {"the first of two accepted printers", open_usb_query(), std::vector{active(p0483), active(p0416)}, 0, 0},
   };
   for (const Case& c : cases) {
@@ -139,15 +153,17 @@ TEST(UsbSearch, IdsOutOfRangeAreRefusedBeforeAnythingIsListed) {
   for (const auto& ids : refused) {
     SCOPED_TRACE(std::to_string(ids[0]) + ", " + std::to_string(ids[1]));
     int asked = 0;
-    const UsbSearchResult result = find_usb_interface(by_ids_query(ids[0], ids[1]), [&](UsbInterfaceClass, std::size_t) {
-      ++asked;
-      return List(std::vector{active(p0416)});
-    });
+    const UsbSearchResult result =
+        find_usb_interface(by_ids_query(ids[0], ids[1]), [&](UsbInterfaceClass, std::size_t) {
+          ++asked;
+          return List(std::vector{active(p0416)});
+        });
     EXPECT_EQ(result.code, -4);
     EXPECT_EQ(asked, 0);
   }
-  const UsbSearchResult edge = find_usb_interface(
-      by_ids_query(0xFFFF, 0), [](UsbInterfaceClass, std::size_t) { return List(std::vector{active(device_path("vid_ffff&pid_0000"))}); });
+  const UsbSearchResult edge = find_usb_interface(by_ids_query(0xFFFF, 0), [](UsbInterfaceClass, std::size_t) {
+    return List(std::vector{active(device_path("vid_ffff&pid_0000"))});
+  });
   EXPECT_EQ(edge.code, 0) << "65535 is in range";
 }
 

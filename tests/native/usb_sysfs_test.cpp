@@ -106,8 +106,8 @@ TEST_F(UsbSysfs, DevicesAndPrinterInterfacesGetWindowsStylePaths) {
   usb.device("usb1", "1d6b", "0002");  // a root hub: not among the USB devices
   usb.device("1-1", "0416", "5011", "SN42");
   usb.interface("1-1:1.0", "07", 0);
-  usb.device("1-2", "04B8", "0E15");  // no serial: named by bus-port; ids written in capitals
-  usb.interface("1-2:1.0", "03");     // not a printer
+  usb.device("1-2", "04B8", "0E15");         // no serial: named by bus-port; ids written in capitals
+  usb.interface("1-2:1.0", "03");            // not a printer
   usb.interface("1-2:1.1", "07", 1, "usb");  // an older kernel's node group
 
   const auto devices = ravo::platform::list_usb_interfaces(UsbInterfaceClass::usb_device, 20);
@@ -346,7 +346,8 @@ TEST_F(UsbSysfs, BadBuffersSendNothing) {
     const char* why;
     char* buffer;
     int length;
-  } cases[] = {{"null data", nullptr, 2}, {"negative length", text.data(), -1}, {"most negative", text.data(), -0x7FFFFFFF - 1}};
+  } cases[] = {
+      {"null data", nullptr, 2}, {"negative length", text.data(), -1}, {"most negative", text.data(), -0x7FFFFFFF - 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(WriteUsb(1, c.buffer, c.length), 0);
