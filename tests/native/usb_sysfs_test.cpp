@@ -220,6 +220,13 @@ TEST_F(UsbSysfs, StatusRequestReturnsTheFirstByteSigned) {
   });
   EXPECT_EQ(UsbReadStatues(0, 0x104, 2000), 0x12) << "n is sent as its low byte; id 0 is the latest port";
   printer_side.join();
+  std::thread late_printer([&] {
+    if (to_hex(printer->receive(3, 2000)) != "10 04 01") return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // after two empty reads
+    printer->send(hex("33"));
+  });
+  EXPECT_EQ(UsbReadStatues(1, 1, -1), 0x33) << "a negative time-out is nearly 2^32 ms: it waits";
+  late_printer.join();
 }
 
 TEST_F(UsbSysfs, StatusRequestWithoutTimeReadsNothingAndWithoutPortSendsNothing) {

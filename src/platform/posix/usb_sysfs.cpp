@@ -82,7 +82,8 @@ std::optional<Tree> read_tree() {
   Tree tree;
   {
     std::lock_guard guard(roots().lock);
-    if (!fs::is_directory(fs::path(roots().sysfs) / "bus")) return std::nullopt;
+    std::error_code error;
+    if (!fs::is_directory(fs::path(roots().sysfs) / "bus", error)) return std::nullopt;
     tree.devices = fs::path(roots().sysfs) / "bus" / "usb" / "devices";
     tree.dev = roots().dev;
   }
