@@ -27,7 +27,7 @@ UsbOpened open_usb_printer(const UsbQuery& query, platform::UsbAccess access) {
   UsbSearchResult result;
   try {
     result = find_usb_interface(query, platform::list_usb_interfaces);
-  } catch (...) {  // no memory for the list: no set to search
+  } catch (...) {  // no memory for the list, or the system would not list: no set to search
     return UsbOpened{usb_no_interface_set, false, nullptr};
   }
   if (result.code != 0) return UsbOpened{result.code, false, nullptr};
