@@ -192,6 +192,7 @@ void VirtualPrinter::run_pty(int master, std::string tag) {
 std::string VirtualPrinter::start_udp(const std::string& address, int port) {
   Opened o = open_udp(address, port);
   if (o.fd < 0) return o.error;
+  udp_port_ = o.port;
   log("udp: discovery on " + address + ":" + std::to_string(o.port));
   threads_.emplace_back([this, fd = o.fd] { run_udp(fd); });
   return "";

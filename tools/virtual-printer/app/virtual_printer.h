@@ -53,6 +53,7 @@ class VirtualPrinter {
 
   PrinterStatus& status() { return status_; }
   int tcp_port() const { return tcp_port_; }
+  int udp_port() const { return udp_port_; }
   NetworkIdentity identity() const;
   std::vector<std::string> pages() const;
   // The listing of the last job that ended on any endpoint.
@@ -78,6 +79,7 @@ class VirtualPrinter {
   std::atomic<bool> stopping_{false};
   std::atomic<std::uint64_t> jobs_{0};
   int tcp_port_ = 0;
+  int udp_port_ = 0;
   mutable std::mutex mutex_;
   std::vector<std::thread> threads_;
   std::vector<std::string> pages_;

@@ -134,7 +134,7 @@ Bitmap draw_maxicode(const std::string& data, int mode) {
   s->symbology = BARCODE_MAXICODE;
   s->input_mode = DATA_MODE;
   s->option_1 = mode;
-  s->scale = 2.0f;  // about 1.1 inch at 203 dpi, as the symbology wants
+  s->scale = 0.75f;  // about 1.1 inch at 203 dpi, as the symbology wants
   if (ZBarcode_Encode_and_Buffer(s.get(), reinterpret_cast<const unsigned char*>(data.data()),
                                  static_cast<int>(data.size()), 0) >= ZINT_ERROR ||
       !s->bitmap)
