@@ -32,7 +32,7 @@ std::string format_entry(const ListingEntry& e) {
   if (e.length > shown) bytes += "...";
   std::string meaning(vprinter::meaning(e.id));
   if (e.id == CommandId::text) {
-    meaning = "\"";
+    meaning.assign(1, '"');
     for (const std::uint8_t c : e.head) meaning += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '.';
     meaning += e.length > e.head.size() ? "...\"" : "\"";
   }

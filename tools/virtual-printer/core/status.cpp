@@ -1,5 +1,6 @@
 #include "status.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace ravo::vprinter {
@@ -93,9 +94,9 @@ std::vector<std::uint8_t> automatic_status(std::uint32_t c) {
 
 std::vector<std::uint8_t> printer_id(int n) {
   auto text = [](const std::string& s) {
-    std::vector<std::uint8_t> out{0x5F};
-    out.insert(out.end(), s.begin(), s.end());
-    out.push_back(0x00);
+    std::vector<std::uint8_t> out(s.size() + 2, 0x00);  // header 5F, the text, NUL
+    out[0] = 0x5F;
+    std::copy(s.begin(), s.end(), out.begin() + 1);
     return out;
   };
   switch (n) {
