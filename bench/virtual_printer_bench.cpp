@@ -75,12 +75,13 @@ void BM_RenderOneMetreReceipt(benchmark::State& state) {
   InterpreterOptions options;
   options.keep_listing = false;
   for (auto _ : state) {
-    Interpreter interpreter(status, fonts, options,
-                            [&](Bitmap&& page) {
-                              height = page.height;
-                              width = page.width;
-                            },
-                            [](std::span<const std::uint8_t>) {});
+    Interpreter interpreter(
+        status, fonts, options,
+        [&](Bitmap&& page) {
+          height = page.height;
+          width = page.width;
+        },
+        [](std::span<const std::uint8_t>) {});
     interpreter.feed(job);
     interpreter.end_job();
   }

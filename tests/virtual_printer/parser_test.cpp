@@ -102,7 +102,8 @@ const std::vector<Row>& library_rows() {
       {"SetsTheSizeOfTheQRCodeSymbolModule", "1D 28 6B 30 67 06", {Id::gs_qr_short_size}},
       {"SetsTheErrorCorrectionLevelForQRCodeSymbol", "1D 28 6B 30 69 31", {Id::gs_qr_short_error}},
       {"PrintsTheQRCodeSymbolDataInTheSymbolStorageArea", "1D 28 6B 30 81", {Id::gs_qr_short_print}},
-      {"TransmitsTheSizeOfTheSymbolDataInTheSymbolStorageAreaQRCode", "1D 28 6B 03 00 31 52 30",
+      {"TransmitsTheSizeOfTheSymbolDataInTheSymbolStorageAreaQRCode",
+       "1D 28 6B 03 00 31 52 30",
        {Id::gs_qr_size_request}},
       {"SetsTheNumberOfColumnsOfTheDataAreaForPDF417", "1D 28 6B 03 00 30 41 04", {Id::gs_pdf_columns}},
       {"SetsTheNumberOfRowsOfTheDataAreaForPDF417", "1D 28 6B 03 00 30 42 00", {Id::gs_pdf_rows}},
@@ -110,26 +111,29 @@ const std::vector<Row>& library_rows() {
       {"SetsTheModuleHeightForPDF417", "1D 28 6B 03 00 30 44 03", {Id::gs_pdf_height}},
       {"SetsTheErrorCorrectionLevelForPDF417", "1D 28 6B 04 00 30 45 30 31", {Id::gs_pdf_error}},
       {"SpecifiesOrCancelsVariousPDF417SymbolOptions", "1D 28 6B 03 00 30 46 00", {Id::gs_pdf_options}},
-      {"StoresSymbolDataInThePDF417SymbolStorageArea", "1D 28 6B 0D 00 30 50 30 30 31 32 33 34 35 36 37 38 39",
+      {"StoresSymbolDataInThePDF417SymbolStorageArea",
+       "1D 28 6B 0D 00 30 50 30 30 31 32 33 34 35 36 37 38 39",
        {Id::gs_pdf_store}},
       {"PrintsThePDF417SymbolDataInTheSymbolStorageArea", "1D 28 6B 03 00 30 51 30", {Id::gs_pdf_print}},
-      {"TransmitsTheSizeOfTheSymbolDataInTheSymbolStorageAreaPDF417", "1D 28 6B 03 00 30 52 30",
+      {"TransmitsTheSizeOfTheSymbolDataInTheSymbolStorageAreaPDF417",
+       "1D 28 6B 03 00 30 52 30",
        {Id::gs_pdf_size_request}},
       {"SpecifiesTheModeForMaxiCodeSymbol", "1D 28 6B 03 00 32 41 34", {Id::gs_maxi_mode}},
-      {"StoresSymbolDataInItheMaxiCodeSymbolStorageArea", "1D 28 6B 08 00 32 50 30 48 65 6C 6C 6F",
+      {"StoresSymbolDataInItheMaxiCodeSymbolStorageArea",
+       "1D 28 6B 08 00 32 50 30 48 65 6C 6C 6F",
        {Id::gs_maxi_store}},
       {"PrintsTheMaxiCodeSymbolDataInTheSymbolStorageArea", "1D 28 6B 03 00 32 51 30", {Id::gs_maxi_print}},
-      {"TransmitsTheSizeOfTheEncodedSymbolDataInTheSymbolStorageAreaMaxiCode", "1D 28 6B 03 00 32 52 30",
+      {"TransmitsTheSizeOfTheEncodedSymbolDataInTheSymbolStorageAreaMaxiCode",
+       "1D 28 6B 03 00 32 52 30",
        {Id::gs_maxi_size_request}},
       {"TwobarCodes",
        "1B 40 0A 1D 28 6B 30 67 06 1D 28 6B 30 69 50 1D 28 6B 30 80 06 00 41 42 43 44 45 00 "
        "1D 28 6B 30 81 1B 4A FA 1D 56 01",
-       {Id::esc_at, Id::lf, Id::gs_qr_short_size, Id::gs_qr_short_error, Id::gs_qr_short_store,
-        Id::gs_qr_short_print, Id::esc_j, Id::gs_v_cut}},
+       {Id::esc_at, Id::lf, Id::gs_qr_short_size, Id::gs_qr_short_error, Id::gs_qr_short_store, Id::gs_qr_short_print,
+        Id::esc_j, Id::gs_v_cut}},
       {"selectBmpModel", "1B 2A 21 02 00 01 02 03 04 05 06", {Id::esc_star}},
       // DownLogo: an 8 × 8 black picture, then the three closing zero bytes
-      {"DownLogo", "1C 71 01 01 00 01 00 FF FF FF FF FF FF FF FF 00 00 00",
-       {Id::fs_q, Id::nul, Id::nul, Id::nul}},
+      {"DownLogo", "1C 71 01 01 00 01 00 FF FF FF FF FF FF FF FF 00 00 00", {Id::fs_q, Id::nul, Id::nul, Id::nul}},
       {"printBmpInFLASH", "1C 70 01 03", {Id::fs_p}},
       {"printDownLoadBmp", "1D 2F 00", {Id::gs_slash}},
   };
@@ -149,7 +153,8 @@ const std::vector<Row>& other_rows() {
       {"GS ( k full-form QR model", "1D 28 6B 04 00 31 41 32 00", {Id::gs_qr_model}},
       {"GS * downloaded bit image", "1D 2A 01 01 FF 00 FF 00 FF 00 FF 00", {Id::gs_star}},
       {"ESC * 8-dot", "1B 2A 00 03 00 01 02 03", {Id::esc_star}},
-      {"FS q two images", "1C 71 02 01 00 01 00 01 02 03 04 05 06 07 08 01 00 01 00 11 12 13 14 15 16 17 18",
+      {"FS q two images",
+       "1C 71 02 01 00 01 00 01 02 03 04 05 06 07 08 01 00 01 00 11 12 13 14 15 16 17 18",
        {Id::fs_q}},
       {"DLE DC4 8 clear", "10 14 08 01 03 14 01 06 02 08", {Id::dle_dc4_clear}},
       {"GS V function B", "1D 56 41 05", {Id::gs_v_cut}},
@@ -159,7 +164,8 @@ const std::vector<Row>& other_rows() {
       {"unknown ESC", "1B 01 41", {Id::unknown, Id::text}},
       {"unknown control byte", "07 41", {Id::unknown, Id::text}},
       {"unknown GS ( function skipped by its count", "1D 28 45 03 00 01 02 03 41", {Id::gs_paren_other, Id::text}},
-      {"GS ( k of another symbology skipped by its count", "1D 28 6B 04 00 33 41 00 00 41",
+      {"GS ( k of another symbology skipped by its count",
+       "1D 28 6B 04 00 33 41 00 00 41",
        {Id::gs_paren_k_other, Id::text}},
       {"ESC * of an unknown mode", "1B 2A 05 01 00", {Id::esc_star}},
   };
@@ -182,8 +188,8 @@ std::vector<Seen> parse(const Bytes& bytes, const std::vector<std::size_t>& cuts
       seen.back().length += c.bytes.size();
       return;
     }
-    seen.push_back({c.offset, c.completion == Completion::oversized ? c.declared_length : c.bytes.size(), c.id,
-                    c.completion});
+    seen.push_back(
+        {c.offset, c.completion == Completion::oversized ? c.declared_length : c.bytes.size(), c.id, c.completion});
   });
   std::size_t at = 0;
   for (std::size_t cut : cuts) {
@@ -249,8 +255,8 @@ TEST(VirtualPrinterCommands, EveryCommandOfTheLibraryIsInterpreted) {
       ASSERT_LT(at, sent.size());
       // fixed bytes are upper-case hexadecimal; parameters are names
       const bool fixed = word.size() == 2 && std::all_of(word.begin(), word.end(), [](char ch) {
-        return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F');
-      });
+                           return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F');
+                         });
       if (fixed) {
         EXPECT_EQ(sent[at], std::stoul(word, nullptr, 16)) << "byte " << at;
       }
@@ -315,9 +321,11 @@ TEST(VirtualPrinterCommands, HugeDeclaredLengthsAreSkippedWithoutStoringThem) {
     SCOPED_TRACE(c.what);
     Bytes stream = c.head + Bytes(100000, 0x41);
     std::vector<Seen> seen;
-    Parser parser([&](const Command& cmd) {
-      seen.push_back({cmd.offset, cmd.declared_length, cmd.id, cmd.completion});
-    }, 1 << 20);
+    Parser parser(
+        [&](const Command& cmd) {
+          seen.push_back({cmd.offset, cmd.declared_length, cmd.id, cmd.completion});
+        },
+        1 << 20);
     parser.feed(stream);
     parser.finish();
     ASSERT_EQ(seen.size(), 1u);
@@ -336,7 +344,8 @@ TEST(VirtualPrinterCommands, RandomBytesNeverCrashOrStall) {
     // mostly command bytes, so that command heads meet random arguments often
     for (auto& b : noise) {
       const unsigned r = random() % 16;
-      b = r < 6 ? std::array<std::uint8_t, 6>{0x1B, 0x1D, 0x1C, 0x10, 0x0A, 0x00}[r] : static_cast<std::uint8_t>(random());
+      b = r < 6 ? std::array<std::uint8_t, 6>{0x1B, 0x1D, 0x1C, 0x10, 0x0A, 0x00}[r]
+                : static_cast<std::uint8_t>(random());
     }
     const Job result = run(noise, Condition::paper_near_end, 1 + random() % 4096);
     std::uint64_t covered = 0;

@@ -50,8 +50,9 @@ TEST(VirtualPrinterRender, BarcodesReadBackToTheirData) {
 
 TEST(VirtualPrinterRender, PrintbarCodesJobPrintsItsBarcodeAndText) {
   // the whole sequence the library's barcode job sends, HRI below
-  const Job r = run(hex("1B 40 1B 61 01 1D 48 02 1D 77 03 1D 68 A2 1D 6B 49 0A 7B 42 52 43 50 54 2D 30 30 31 "
-                        "54 48 41 4E 4B 53 0A 0A 1B 40 00 1D 56 01"));
+  const Job r =
+      run(hex("1B 40 1B 61 01 1D 48 02 1D 77 03 1D 68 A2 1D 6B 49 0A 7B 42 52 43 50 54 2D 30 30 31 "
+              "54 48 41 4E 4B 53 0A 0A 1B 40 00 1D 56 01"));
   const Bitmap page = only_page(r);
   EXPECT_EQ(decode_symbol(page).text, "RCPT-001");
   const auto lines = ink_lines(page);
@@ -95,7 +96,8 @@ TEST(VirtualPrinterRender, Pdf417ReadsBack) {
 }
 
 TEST(VirtualPrinterRender, MaxiCodeIsPrinted) {
-  const Bytes job = hex("1D 28 6B 03 00 32 41 34 1D 28 6B 08 00 32 50 30 48 65 6C 6C 6F 1D 28 6B 03 00 32 51 30 1D 56 00");
+  const Bytes job =
+      hex("1D 28 6B 03 00 32 41 34 1D 28 6B 08 00 32 50 30 48 65 6C 6C 6F 1D 28 6B 03 00 32 51 30 1D 56 00");
   const Job r = run(job);
   const Bitmap page = only_page(r);
   const auto lines = ink_lines(page);

@@ -36,7 +36,9 @@ Job run(const Bytes& bytes, std::uint32_t conditions, std::size_t chunk, int pap
   options.paper_width = paper_width;
   Interpreter interpreter(
       status, fonts, options, [&](Bitmap&& page) { result.pages.push_back(std::move(page)); },
-      [&](std::span<const std::uint8_t> reply) { result.replies.insert(result.replies.end(), reply.begin(), reply.end()); });
+      [&](std::span<const std::uint8_t> reply) {
+        result.replies.insert(result.replies.end(), reply.begin(), reply.end());
+      });
   if (chunk == 0) chunk = bytes.size() + 1;
   for (std::size_t at = 0; at < bytes.size(); at += chunk)
     interpreter.feed(std::span<const std::uint8_t>(bytes.data() + at, std::min(chunk, bytes.size() - at)));
@@ -48,8 +50,8 @@ Job run(const Bytes& bytes, std::uint32_t conditions, std::size_t chunk, int pap
 }
 
 Bitmap through_png(const Bitmap& page) {
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("ravo-vp-test-" + std::to_string(::getpid()) + ".png")).string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("ravo-vp-test-" + std::to_string(::getpid()) + ".png")).string();
   if (!write_png(path, page)) return {};
   Bitmap out = read_png(path);
   std::filesystem::remove(path);

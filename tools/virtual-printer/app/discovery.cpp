@@ -64,10 +64,10 @@ std::optional<std::array<std::uint8_t, 4>> parse_ipv4(const std::string& text) {
 
 std::string format_identity(const NetworkIdentity& id) {
   char text[160];
-  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X|%d.%d.%d.%d|%d.%d.%d.%d|%d.%d.%d.%d|%d|%d",
-                id.mac[0], id.mac[1], id.mac[2], id.mac[3], id.mac[4], id.mac[5], id.ip[0], id.ip[1], id.ip[2],
-                id.ip[3], id.mask[0], id.mask[1], id.mask[2], id.mask[3], id.gateway[0], id.gateway[1],
-                id.gateway[2], id.gateway[3], id.port, id.setting);
+  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X|%d.%d.%d.%d|%d.%d.%d.%d|%d.%d.%d.%d|%d|%d", id.mac[0],
+                id.mac[1], id.mac[2], id.mac[3], id.mac[4], id.mac[5], id.ip[0], id.ip[1], id.ip[2], id.ip[3],
+                id.mask[0], id.mask[1], id.mask[2], id.mask[3], id.gateway[0], id.gateway[1], id.gateway[2],
+                id.gateway[3], id.port, id.setting);
   return text;
 }
 

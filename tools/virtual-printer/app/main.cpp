@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
   double run_seconds = 0;
 
   app.add_option("--tcp", tcp_port, "Listen for print jobs on this TCP port (9100 is the usual one)")
-      ->expected(0, 1)->default_str("9100");
+      ->expected(0, 1)
+      ->default_str("9100");
   app.add_flag("--pty", pty, "Offer a pseudo-terminal as a serial port; its path is printed");
   app.add_option("--pty-link", pty_link, "Also make this symbolic link to the serial pty");
   app.add_flag("--usb-pty", usb_pty, "Offer a second pseudo-terminal standing in for a USB printer's device node");
@@ -37,13 +38,15 @@ int main(int argc, char** argv) {
   app.add_option("--udp", udp_port, "Answer network discovery on this UDP port")->expected(0, 1)->default_str("9000");
   app.add_option("--bind", bind, "IPv4 address the TCP and UDP endpoints bind to")->capture_default_str();
   app.add_option("--width", options.paper_width, "Paper width in dots: 576 (80 mm) or 384 (58 mm)")
-      ->check(CLI::IsMember({384, 576}))->capture_default_str();
+      ->check(CLI::IsMember({384, 576}))
+      ->capture_default_str();
   app.add_option("--out", options.out_dir, "Directory for the PNG pages")->capture_default_str();
   app.add_option("--prefix", options.prefix, "File name prefix of the pages")->capture_default_str();
   app.add_flag("--listing", options.print_listing, "Print the listing of every command at the end of each job");
   app.add_option("--state", state,
                  "Printer condition: online, or a comma-separated list of cover-open, paper-near-end, paper-out, "
-                 "drawer-open, error")->capture_default_str();
+                 "drawer-open, error")
+      ->capture_default_str();
   app.add_option("--state-file", state_file, "Re-read the condition from this file while running");
   app.add_option("--font", options.fonts.monospace, "Monospace font file for fonts A and B")->capture_default_str();
   app.add_option("--cjk-font", options.fonts.cjk, "Font file for double-byte characters")->capture_default_str();

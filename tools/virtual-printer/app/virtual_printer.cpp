@@ -95,7 +95,8 @@ VirtualPrinter::End VirtualPrinter::serve(int fd, Interpreter& interpreter, std:
     const ReadPlan plan = plan_read(options_.faults, received, stalled, buffer.size());
     if (plan.drop) return End::dropped;
     if (plan.pause_ms > 0) {
-      for (int waited = 0; waited < plan.pause_ms && !stopping_; waited += 10) sleep_ms(std::min(10, plan.pause_ms - waited));
+      for (int waited = 0; waited < plan.pause_ms && !stopping_; waited += 10)
+        sleep_ms(std::min(10, plan.pause_ms - waited));
     }
     const Wait w = wait_readable(fd, poll_ms);
     if (w == Wait::timeout) {
@@ -116,7 +117,8 @@ VirtualPrinter::End VirtualPrinter::serve(int fd, Interpreter& interpreter, std:
 
 std::string VirtualPrinter::start_tcp(const std::string& address, int port) {
   const bool refuse = options_.faults.refuse;
-  Opened o = open_tcp(address, port, !refuse, options_.faults.slow_bytes_per_second > 0 || options_.faults.stall_ms > 0 ? 4096 : 0);
+  Opened o = open_tcp(address, port, !refuse,
+                      options_.faults.slow_bytes_per_second > 0 || options_.faults.stall_ms > 0 ? 4096 : 0);
   if (o.fd < 0) return o.error;
   tcp_port_ = o.port;
   log("tcp: " + std::string(refuse ? "refusing on " : "listening on ") + address + ":" + std::to_string(o.port));
@@ -137,7 +139,8 @@ void VirtualPrinter::run_tcp(int listener) {
   int connection = -1;
   InterpreterOptions io;
   io.paper_width = options_.paper_width;
-  Interpreter interpreter(status_, fonts, io, [this](Bitmap&& p) { save_page(std::move(p)); }, reply_to(connection));
+  Interpreter interpreter(
+      status_, fonts, io, [this](Bitmap&& p) { save_page(std::move(p)); }, reply_to(connection));
   while (!stopping_) {
     connection = accept_connection(listener, poll_ms);
     if (connection < 0) continue;
@@ -168,7 +171,8 @@ void VirtualPrinter::run_pty(int master, std::string tag) {
   int fd = master;
   InterpreterOptions io;
   io.paper_width = options_.paper_width;
-  Interpreter interpreter(status_, fonts, io, [this](Bitmap&& p) { save_page(std::move(p)); }, reply_to(fd));
+  Interpreter interpreter(
+      status_, fonts, io, [this](Bitmap&& p) { save_page(std::move(p)); }, reply_to(fd));
   std::uint64_t received = 0;
   while (!stopping_) {
     const End end = serve(master, interpreter, received);

@@ -17,7 +17,7 @@ struct Table {
 
 // ESC t numbers as the printer's command set numbers them.
 constexpr Table tables[] = {
-    {0, "CP437"}, {2, "CP850"}, {3, "CP860"}, {4, "CP863"}, {5, "CP865"},
+    {0, "CP437"},   {2, "CP850"},  {3, "CP860"},  {4, "CP863"},  {5, "CP865"},
     {16, "CP1252"}, {17, "CP866"}, {18, "CP852"}, {19, "CP858"},
 };
 

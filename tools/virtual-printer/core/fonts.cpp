@@ -10,9 +10,12 @@ namespace ravo::vprinter {
 
 CellSize cell_size(Face face) {
   switch (face) {
-    case Face::font_a: return {12, 24};
-    case Face::font_b: return {9, 17};
-    case Face::cjk: return {24, 24};
+    case Face::font_a:
+      return {12, 24};
+    case Face::font_b:
+      return {9, 17};
+    case Face::cjk:
+      return {24, 24};
   }
   return {12, 24};
 }

@@ -12,9 +12,9 @@ namespace ravo::vprinter {
 
 struct Frame {
   enum class Status : std::uint8_t {
-    more,         // length bytes are needed before anything more can be said
-    done,         // the command is length bytes long
-    until_nul,    // the command ends at the next NUL byte
+    more,       // length bytes are needed before anything more can be said
+    done,       // the command is length bytes long
+    until_nul,  // the command ends at the next NUL byte
   };
   Status status = Status::more;
   std::uint64_t length = 0;

@@ -12,8 +12,8 @@ constexpr std::size_t head_bytes = 12;
 ListingEntry make_entry(const Command& c) {
   ListingEntry e;
   e.offset = c.offset;
-  const std::size_t keep = c.id == CommandId::text ? std::min<std::size_t>(c.bytes.size(), 64)
-                                                   : std::min(c.bytes.size(), head_bytes);
+  const std::size_t keep =
+      c.id == CommandId::text ? std::min<std::size_t>(c.bytes.size(), 64) : std::min(c.bytes.size(), head_bytes);
   e.head.assign(c.bytes.begin(), c.bytes.begin() + static_cast<std::ptrdiff_t>(keep));
   e.length = c.completion == Completion::oversized ? c.declared_length : c.bytes.size();
   e.id = c.id;
@@ -37,10 +37,17 @@ std::string format_entry(const ListingEntry& e) {
     meaning += e.length > e.head.size() ? "...\"" : "\"";
   }
   switch (e.completion) {
-    case Completion::complete: break;
-    case Completion::truncated: meaning += " [truncated: the stream ended]"; break;
-    case Completion::oversized: meaning += " [too long, skipped]"; break;
-    case Completion::malformed: meaning += " [malformed, skipped]"; break;
+    case Completion::complete:
+      break;
+    case Completion::truncated:
+      meaning += " [truncated: the stream ended]";
+      break;
+    case Completion::oversized:
+      meaning += " [too long, skipped]";
+      break;
+    case Completion::malformed:
+      meaning += " [malformed, skipped]";
+      break;
   }
   char line[512];
   std::snprintf(line, sizeof line, "%08llX  %6llu  %-40s %-24.*s %s", static_cast<unsigned long long>(e.offset),

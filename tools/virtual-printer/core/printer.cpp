@@ -50,9 +50,9 @@ char32_t international(int set, char32_t c) {
     char32_t from, to;
   };
   static constexpr Swap swaps[] = {
-      {1, '#', '#'}, {1, '@', U'à'}, {1, '[', U'°'}, {1, '\\', U'ç'}, {1, ']', U'§'}, {1, '{', U'é'},
-      {1, '|', U'ù'}, {1, '}', U'è'}, {1, '~', U'¨'}, {2, '@', U'§'}, {2, '[', U'Ä'}, {2, '\\', U'Ö'},
-      {2, ']', U'Ü'}, {2, '{', U'ä'}, {2, '|', U'ö'}, {2, '}', U'ü'}, {2, '~', U'ß'}, {3, '#', U'£'},
+      {1, '#', '#'},  {1, '@', U'à'}, {1, '[', U'°'}, {1, '\\', U'ç'}, {1, ']', U'§'}, {1, '{', U'é'},
+      {1, '|', U'ù'}, {1, '}', U'è'}, {1, '~', U'¨'}, {2, '@', U'§'},  {2, '[', U'Ä'}, {2, '\\', U'Ö'},
+      {2, ']', U'Ü'}, {2, '{', U'ä'}, {2, '|', U'ö'}, {2, '}', U'ü'},  {2, '~', U'ß'}, {3, '#', U'£'},
   };
   for (const Swap& s : swaps)
     if (s.set == set && s.from == c) return s.to;
@@ -111,9 +111,9 @@ void Printer::apply(const Command& c) {
   }
   if (recording_macro_ && c.id != CommandId::gs_colon && macro_.size() + c.bytes.size() <= 2048)
     macro_.insert(macro_.end(), c.bytes.begin(), c.bytes.end());
-  const bool realtime = c.id == CommandId::dle_eot || c.id == CommandId::dle_enq ||
-                        c.id == CommandId::dle_dc4_pulse || c.id == CommandId::dle_dc4_clear ||
-                        c.id == CommandId::dle_dc4_power_off || c.id == CommandId::esc_eq;
+  const bool realtime = c.id == CommandId::dle_eot || c.id == CommandId::dle_enq || c.id == CommandId::dle_dc4_pulse ||
+                        c.id == CommandId::dle_dc4_clear || c.id == CommandId::dle_dc4_power_off ||
+                        c.id == CommandId::esc_eq;
   if (!state_.enabled && !realtime) return;
   execute(c);
 }
@@ -123,10 +123,19 @@ void Printer::execute(const Command& c) {
   auto arg = [&](std::size_t i) { return static_cast<int>(b[i]); };
   PrinterState& s = state_;
   switch (c.id) {
-    case CommandId::text: text(b); break;
-    case CommandId::nul: case CommandId::cr: case CommandId::unknown: break;
-    case CommandId::ht: tab(); break;
-    case CommandId::lf: print_line(std::nullopt); break;
+    case CommandId::text:
+      text(b);
+      break;
+    case CommandId::nul:
+    case CommandId::cr:
+    case CommandId::unknown:
+      break;
+    case CommandId::ht:
+      tab();
+      break;
+    case CommandId::lf:
+      print_line(std::nullopt);
+      break;
     case CommandId::ff:
       if (s.page_mode) {
         print_page();
@@ -138,7 +147,9 @@ void Printer::execute(const Command& c) {
       if (s.page_mode) clear_page();
       break;
     // real-time commands
-    case CommandId::dle_eot: reply(realtime_status(status_.conditions(), arg(2))); break;
+    case CommandId::dle_eot:
+      reply(realtime_status(status_.conditions(), arg(2)));
+      break;
     case CommandId::dle_enq:
       if (arg(2) == 1 || arg(2) == 2) status_.clear(Condition::error);
       if (arg(2) == 2) {
@@ -146,15 +157,21 @@ void Printer::execute(const Command& c) {
         line_x_ = 0;
       }
       break;
-    case CommandId::dle_dc4_pulse: ++s.drawer_pulses; break;
+    case CommandId::dle_dc4_pulse:
+      ++s.drawer_pulses;
+      break;
     case CommandId::dle_dc4_clear:
       line_.clear();
       line_x_ = 0;
       if (s.page_mode) clear_page();
       break;
-    case CommandId::dle_dc4_power_off: case CommandId::dle_dc4_other: break;
+    case CommandId::dle_dc4_power_off:
+    case CommandId::dle_dc4_other:
+      break;
     // characters
-    case CommandId::esc_sp: s.right_spacing = arg(2); break;
+    case CommandId::esc_sp:
+      s.right_spacing = arg(2);
+      break;
     case CommandId::esc_bang:
       s.font = arg(2) & 0x01;
       s.bold = arg(2) & 0x08;
@@ -162,20 +179,40 @@ void Printer::execute(const Command& c) {
       s.width_times = (arg(2) & 0x20) ? 2 : 1;
       s.underline = (arg(2) & 0x80) ? 1 : 0;
       break;
-    case CommandId::esc_minus: s.underline = std::min(arg(2) & 0x0F, 2); break;
-    case CommandId::esc_e_bold: s.bold = arg(2) & 1; break;
-    case CommandId::esc_g: s.double_strike = arg(2) & 1; break;
-    case CommandId::esc_m_font: s.font = (arg(2) == 1 || arg(2) == 49) ? 1 : 0; break;
-    case CommandId::esc_r_intl: s.international = arg(2); break;
-    case CommandId::esc_t_table: s.code_table = arg(2); break;
-    case CommandId::esc_v: s.rotated = (arg(2) & 1) != 0; break;
-    case CommandId::esc_brace: s.upside_down = arg(2) & 1; break;
+    case CommandId::esc_minus:
+      s.underline = std::min(arg(2) & 0x0F, 2);
+      break;
+    case CommandId::esc_e_bold:
+      s.bold = arg(2) & 1;
+      break;
+    case CommandId::esc_g:
+      s.double_strike = arg(2) & 1;
+      break;
+    case CommandId::esc_m_font:
+      s.font = (arg(2) == 1 || arg(2) == 49) ? 1 : 0;
+      break;
+    case CommandId::esc_r_intl:
+      s.international = arg(2);
+      break;
+    case CommandId::esc_t_table:
+      s.code_table = arg(2);
+      break;
+    case CommandId::esc_v:
+      s.rotated = (arg(2) & 1) != 0;
+      break;
+    case CommandId::esc_brace:
+      s.upside_down = arg(2) & 1;
+      break;
     case CommandId::gs_bang:
       s.width_times = ((arg(2) >> 4) & 7) + 1;
       s.height_times = (arg(2) & 7) + 1;
       break;
-    case CommandId::gs_b_reverse: s.reverse = arg(2) & 1; break;
-    case CommandId::esc_percent: s.user_characters = arg(2) & 1; break;
+    case CommandId::gs_b_reverse:
+      s.reverse = arg(2) & 1;
+      break;
+    case CommandId::esc_percent:
+      s.user_characters = arg(2) & 1;
+      break;
     case CommandId::esc_amp: {  // ESC & y c1 c2 [x d1..d(y·x)]...
       const int y = arg(2);
       std::size_t at = 5;
@@ -186,25 +223,45 @@ void Printer::execute(const Command& c) {
       }
       break;
     }
-    case CommandId::esc_question: user_glyphs_[arg(2)].reset(); break;
-    case CommandId::fs_amp: s.kanji = true; break;
+    case CommandId::esc_question:
+      user_glyphs_[arg(2)].reset();
+      break;
+    case CommandId::fs_amp:
+      s.kanji = true;
+      break;
     case CommandId::fs_dot:
       s.kanji = false;
       lead_.clear();
       break;
-    case CommandId::fs_bang: s.kanji_modes = arg(2); break;
-    case CommandId::fs_minus: s.kanji_underline = std::min(arg(2) & 0x0F, 2); break;
+    case CommandId::fs_bang:
+      s.kanji_modes = arg(2);
+      break;
+    case CommandId::fs_minus:
+      s.kanji_underline = std::min(arg(2) & 0x0F, 2);
+      break;
     case CommandId::fs_s:
       s.kanji_left = arg(2);
       s.kanji_right = arg(3);
       break;
-    case CommandId::fs_w: s.kanji_quadruple = arg(2) & 1; break;
-    case CommandId::fs_2: case CommandId::fs_c: break;
+    case CommandId::fs_w:
+      s.kanji_quadruple = arg(2) & 1;
+      break;
+    case CommandId::fs_2:
+    case CommandId::fs_c:
+      break;
     // layout
-    case CommandId::esc_a: s.justification = std::min(arg(2) % 48, 2); break;
-    case CommandId::gs_l_margin: s.left_margin = static_cast<int>(le16(b, 2) * s.horizontal_unit); break;
-    case CommandId::gs_w_area: s.area_width = static_cast<int>(le16(b, 2) * s.horizontal_unit); break;
-    case CommandId::esc_dollar: line_x_ = std::min(static_cast<int>(le16(b, 2) * s.horizontal_unit), area_width()); break;
+    case CommandId::esc_a:
+      s.justification = std::min(arg(2) % 48, 2);
+      break;
+    case CommandId::gs_l_margin:
+      s.left_margin = static_cast<int>(le16(b, 2) * s.horizontal_unit);
+      break;
+    case CommandId::gs_w_area:
+      s.area_width = static_cast<int>(le16(b, 2) * s.horizontal_unit);
+      break;
+    case CommandId::esc_dollar:
+      line_x_ = std::min(static_cast<int>(le16(b, 2) * s.horizontal_unit), area_width());
+      break;
     case CommandId::esc_backslash:
       line_x_ = std::clamp(line_x_ + static_cast<int>(signed16(b, 2) * s.horizontal_unit), 0, area_width());
       break;
@@ -220,9 +277,15 @@ void Printer::execute(const Command& c) {
       if (arg(2)) s.horizontal_unit = 203.0 / arg(2);
       if (arg(3)) s.vertical_unit = 203.0 / arg(3);
       break;
-    case CommandId::esc_3: s.line_spacing = static_cast<int>(arg(2) * s.vertical_unit); break;
-    case CommandId::esc_2: s.line_spacing = 30; break;
-    case CommandId::esc_j: print_line(static_cast<int>(arg(2) * s.vertical_unit)); break;
+    case CommandId::esc_3:
+      s.line_spacing = static_cast<int>(arg(2) * s.vertical_unit);
+      break;
+    case CommandId::esc_2:
+      s.line_spacing = 30;
+      break;
+    case CommandId::esc_j:
+      print_line(static_cast<int>(arg(2) * s.vertical_unit));
+      break;
     case CommandId::esc_d_feed: {
       const bool had = !line_.empty();
       if (arg(2) == 0) {
@@ -233,7 +296,9 @@ void Printer::execute(const Command& c) {
       }
       break;
     }
-    case CommandId::esc_e_reverse: print_line(0); break;  // paper can not run backwards out of a receipt
+    case CommandId::esc_e_reverse:
+      print_line(0);
+      break;  // paper can not run backwards out of a receipt
     case CommandId::esc_at:
       if (s.page_mode) clear_page();
       reset_state();
@@ -243,7 +308,10 @@ void Printer::execute(const Command& c) {
       if (b.size() == 4) print_line(0), feed(static_cast<int>(arg(3) * s.vertical_unit));
       cut();
       break;
-    case CommandId::esc_i: case CommandId::esc_m_cut: cut(); break;
+    case CommandId::esc_i:
+    case CommandId::esc_m_cut:
+      cut();
+      break;
     // page mode
     case CommandId::esc_l:
       if (!s.page_mode) enter_page_mode();
@@ -273,13 +341,30 @@ void Printer::execute(const Command& c) {
       if (s.page_mode) print_page();
       break;
     // peripherals
-    case CommandId::esc_p: ++s.drawer_pulses; break;
-    case CommandId::esc_b: case CommandId::esc_c_light: ++s.buzzer_sounds; break;
-    case CommandId::esc_c5: s.panel_buttons = (arg(3) & 1) == 0; break;
-    case CommandId::esc_c3: case CommandId::esc_c4: case CommandId::esc_r_colour: case CommandId::gs_b_smoothing: break;
-    case CommandId::esc_eq: s.enabled = arg(2) & 1; break;
-    case CommandId::gs_r: reply(transmit_status(status_.conditions(), arg(2))); break;
-    case CommandId::gs_i: reply(printer_id(arg(2))); break;
+    case CommandId::esc_p:
+      ++s.drawer_pulses;
+      break;
+    case CommandId::esc_b:
+    case CommandId::esc_c_light:
+      ++s.buzzer_sounds;
+      break;
+    case CommandId::esc_c5:
+      s.panel_buttons = (arg(3) & 1) == 0;
+      break;
+    case CommandId::esc_c3:
+    case CommandId::esc_c4:
+    case CommandId::esc_r_colour:
+    case CommandId::gs_b_smoothing:
+      break;
+    case CommandId::esc_eq:
+      s.enabled = arg(2) & 1;
+      break;
+    case CommandId::gs_r:
+      reply(transmit_status(status_.conditions(), arg(2)));
+      break;
+    case CommandId::gs_i:
+      reply(printer_id(arg(2)));
+      break;
     case CommandId::gs_a:
       s.automatic_status = arg(2);
       status_version_seen_ = status_.version();
@@ -314,12 +399,18 @@ void Printer::execute(const Command& c) {
       }
       break;
     // barcodes
-    case CommandId::gs_h_height: s.barcode_height = std::max(1, arg(2)); break;
+    case CommandId::gs_h_height:
+      s.barcode_height = std::max(1, arg(2));
+      break;
     case CommandId::gs_w_width:
       if (arg(2) >= 1 && arg(2) <= 6) s.barcode_width = arg(2);
       break;
-    case CommandId::gs_h_hri: s.hri_position = arg(2) % 48 & 3; break;
-    case CommandId::gs_f: s.hri_font = (arg(2) % 48) & 1; break;
+    case CommandId::gs_h_hri:
+      s.hri_position = arg(2) % 48 & 3;
+      break;
+    case CommandId::gs_f:
+      s.hri_font = (arg(2) % 48) & 1;
+      break;
     case CommandId::gs_k: {
       const int m = arg(2);
       const std::string data = m <= 6 ? std::string(b.begin() + 3, b.end() - 1) : std::string(b.begin() + 4, b.end());
@@ -330,7 +421,8 @@ void Printer::execute(const Command& c) {
       const CellSize cell = cell_size(face);
       Bitmap hri(static_cast<int>(code.text.size()) * cell.width, cell.height);
       for (std::size_t i = 0; i < code.text.size(); ++i)
-        print_onto(hri, fonts_.cell(face, static_cast<unsigned char>(code.text[i])), static_cast<int>(i) * cell.width, 0);
+        print_onto(hri, fonts_.cell(face, static_cast<unsigned char>(code.text[i])), static_cast<int>(i) * cell.width,
+                   0);
       const bool above = s.hri_position & 1, below = s.hri_position & 2;
       const int gap = 4;
       const int w = std::max(code.bars.width, hri.width);
@@ -345,29 +437,42 @@ void Printer::execute(const Command& c) {
       break;
     }
     // two-dimensional symbols
-    case CommandId::gs_qr_size: case CommandId::gs_qr_short_size:
+    case CommandId::gs_qr_size:
+    case CommandId::gs_qr_short_size:
       if (arg(b.size() - 1) >= 1 && arg(b.size() - 1) <= 16) s.qr_module = arg(b.size() - 1);
       break;
-    case CommandId::gs_qr_error: case CommandId::gs_qr_short_error: {
+    case CommandId::gs_qr_error:
+    case CommandId::gs_qr_short_error: {
       const int n = arg(b.size() - 1);
       if (n >= 48 && n <= 51) s.qr_level = n - 47;
       if (n == 0x48 || n == 0x49) s.qr_level = n - 0x47;
       if (n == 0x50 || n == 0x51) s.qr_level = n - 0x4D;
       break;
     }
-    case CommandId::gs_qr_store: s.qr_data.assign(b.begin() + 8, b.end()); break;
+    case CommandId::gs_qr_store:
+      s.qr_data.assign(b.begin() + 8, b.end());
+      break;
     case CommandId::gs_qr_short_store:
       s.qr_data.assign(b.begin() + 7, b.end());
       if (!s.qr_data.empty() && s.qr_data.back() == '\0') s.qr_data.pop_back();  // the dialect sends a C string
       break;
-    case CommandId::gs_qr_print: case CommandId::gs_qr_short_print:
+    case CommandId::gs_qr_print:
+    case CommandId::gs_qr_short_print:
       if (!line_.empty()) print_line(std::nullopt);
       print_block(draw_qr(s.qr_data, s.qr_module, s.qr_level));
       break;
-    case CommandId::gs_qr_model: case CommandId::gs_qr_size_request: case CommandId::gs_pdf_size_request:
-    case CommandId::gs_maxi_size_request: case CommandId::gs_paren_k_other: break;
-    case CommandId::gs_pdf_columns: s.pdf_columns = std::min(arg(7), 30); break;
-    case CommandId::gs_pdf_rows: s.pdf_rows = arg(7); break;
+    case CommandId::gs_qr_model:
+    case CommandId::gs_qr_size_request:
+    case CommandId::gs_pdf_size_request:
+    case CommandId::gs_maxi_size_request:
+    case CommandId::gs_paren_k_other:
+      break;
+    case CommandId::gs_pdf_columns:
+      s.pdf_columns = std::min(arg(7), 30);
+      break;
+    case CommandId::gs_pdf_rows:
+      s.pdf_rows = arg(7);
+      break;
     case CommandId::gs_pdf_width:
       if (arg(7) >= 1 && arg(7) <= 8) s.pdf_module = arg(7);
       break;
@@ -377,8 +482,12 @@ void Printer::execute(const Command& c) {
     case CommandId::gs_pdf_error:
       if (b.size() >= 9) s.pdf_level = (arg(7) == 48 && arg(8) >= 48 && arg(8) <= 56) ? arg(8) - 48 : -1;
       break;
-    case CommandId::gs_pdf_options: s.pdf_truncated = arg(7) & 1; break;
-    case CommandId::gs_pdf_store: s.pdf_data.assign(b.begin() + 8, b.end()); break;
+    case CommandId::gs_pdf_options:
+      s.pdf_truncated = arg(7) & 1;
+      break;
+    case CommandId::gs_pdf_store:
+      s.pdf_data.assign(b.begin() + 8, b.end());
+      break;
     case CommandId::gs_pdf_print:
       if (!line_.empty()) print_line(std::nullopt);
       print_block(draw_pdf417(s.pdf_data, s.pdf_module, s.pdf_module * s.pdf_row_height, s.pdf_columns, s.pdf_rows,
@@ -387,7 +496,9 @@ void Printer::execute(const Command& c) {
     case CommandId::gs_maxi_mode:
       if (arg(7) >= 50 && arg(7) <= 54) s.maxi_mode = arg(7) - 48;
       break;
-    case CommandId::gs_maxi_store: s.maxi_data.assign(b.begin() + 8, b.end()); break;
+    case CommandId::gs_maxi_store:
+      s.maxi_data.assign(b.begin() + 8, b.end());
+      break;
     case CommandId::gs_maxi_print: {
       if (!line_.empty()) print_line(std::nullopt);
       Bitmap symbol = draw_maxicode(s.maxi_data, s.maxi_mode);
@@ -427,7 +538,9 @@ void Printer::execute(const Command& c) {
       print_block(scaled(nv_images_[n - 1], (m & 1) ? 2 : 1, (m & 2) ? 2 : 1));
       break;
     }
-    case CommandId::gs_star: downloaded_ = columns_picture(b.subspan(4), arg(2) * 8, arg(3)); break;
+    case CommandId::gs_star:
+      downloaded_ = columns_picture(b.subspan(4), arg(2) * 8, arg(3));
+      break;
     case CommandId::gs_slash:
       if (downloaded_) {
         const int m = arg(2) % 48;
@@ -435,7 +548,8 @@ void Printer::execute(const Command& c) {
         print_block(scaled(*downloaded_, (m & 1) ? 2 : 1, (m & 2) ? 2 : 1));
       }
       break;
-    case CommandId::gs_graphics_store: case CommandId::gs_8_l: {
+    case CommandId::gs_graphics_store:
+    case CommandId::gs_8_l: {
       // GS ( L pL pH 30 70 a bx by c xL xH yL yH d…, or the same after GS 8 L's four count bytes
       const std::size_t head = c.id == CommandId::gs_8_l ? 7 : 5;
       if (b.size() < head + 10 || b[head] != 0x30) break;
@@ -453,7 +567,8 @@ void Printer::execute(const Command& c) {
         graphics_.reset();
       }
       break;
-    default: break;  // recorded by the listing; nothing to print
+    default:
+      break;  // recorded by the listing; nothing to print
   }
 }
 
@@ -626,10 +741,18 @@ void Printer::print_page() {
   if (!line_.empty()) print_line(0);
   Bitmap turned;
   switch (state_.page_direction) {
-    case 1: turned = rotated_ccw(page_); break;
-    case 2: turned = rotated_180(page_); break;
-    case 3: turned = rotated_cw(page_); break;
-    default: turned = page_; break;
+    case 1:
+      turned = rotated_ccw(page_);
+      break;
+    case 2:
+      turned = rotated_180(page_);
+      break;
+    case 3:
+      turned = rotated_cw(page_);
+      break;
+    default:
+      turned = page_;
+      break;
   }
   const Area& a = state_.page_area;
   const int x = std::clamp(a.x, 0, paper_width_ - 1);

@@ -26,24 +26,24 @@ struct PrinterState {
   // characters
   int font = 0;  // ESC M: 0 font A, 1 font B
   bool bold = false, double_strike = false, reverse = false, upside_down = false, rotated = false;
-  int underline = 0;  // dots: 0, 1 or 2
+  int underline = 0;                      // dots: 0, 1 or 2
   int width_times = 1, height_times = 1;  // GS !: 1 to 8
   int right_spacing = 0;                  // ESC SP, in dots
   int code_table = 0, international = 0;  // ESC t, ESC R
   bool user_characters = false;           // ESC %
   // double-byte characters
-  bool kanji = false;  // FS & / FS .
+  bool kanji = false;   // FS & / FS .
   int kanji_modes = 0;  // FS !
   bool kanji_quadruple = false;
   int kanji_underline = 0;
   int kanji_left = 0, kanji_right = 0;
   // layout
-  int justification = 0;  // ESC a: 0 left, 1 centre, 2 right
-  int left_margin = 0;     // GS L, dots
-  int area_width = 0;      // GS W, dots
-  int line_spacing = 30;   // ESC 3 / ESC 2, dots
+  int justification = 0;                              // ESC a: 0 left, 1 centre, 2 right
+  int left_margin = 0;                                // GS L, dots
+  int area_width = 0;                                 // GS W, dots
+  int line_spacing = 30;                              // ESC 3 / ESC 2, dots
   double horizontal_unit = 1.0, vertical_unit = 1.0;  // GS P, dots per unit
-  std::vector<int> tabs;  // ESC D, in characters
+  std::vector<int> tabs;                              // ESC D, in characters
   // page mode
   bool page_mode = false;
   int page_direction = 0;  // ESC T

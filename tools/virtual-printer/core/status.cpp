@@ -11,8 +11,10 @@ struct Name {
   const char* text;
   std::uint32_t condition;
 };
-constexpr Name names[] = {{"cover-open", cover_open}, {"paper-near-end", paper_near_end},
-                          {"paper-out", paper_out},   {"drawer-open", drawer_open},
+constexpr Name names[] = {{"cover-open", cover_open},
+                          {"paper-near-end", paper_near_end},
+                          {"paper-out", paper_out},
+                          {"drawer-open", drawer_open},
                           {"error", error}};
 
 bool offline(std::uint32_t c) { return (c & (cover_open | paper_out | error)) != 0; }
@@ -55,29 +57,33 @@ std::vector<std::uint8_t> realtime_status(std::uint32_t c, int n) {
       if (c & paper_out) b |= 0x20;
       if (c & (paper_out | cover_open | error)) b |= 0x40;
       break;
-    case 3:  // error cause
+    case 3:                      // error cause
       if (c & error) b |= 0x08;  // autocutter error, recoverable
       break;
     case 4:  // roll paper sensor
       if (c & (paper_near_end | paper_out)) b |= 0x0C;
       if (c & paper_out) b |= 0x60;
       break;
-    default: return {};
+    default:
+      return {};
   }
   return {b};
 }
 
 std::vector<std::uint8_t> transmit_status(std::uint32_t c, int n) {
   switch (n) {
-    case 1: case 49: {  // paper sensor status
+    case 1:
+    case 49: {  // paper sensor status
       std::uint8_t b = 0;
       if (c & (paper_near_end | paper_out)) b |= 0x03;
       if (c & paper_out) b |= 0x0C;
       return {b};
     }
-    case 2: case 50:  // drawer kick-out connector status
+    case 2:
+    case 50:  // drawer kick-out connector status
       return {static_cast<std::uint8_t>((c & drawer_open) ? 0x01 : 0x00)};
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -100,14 +106,25 @@ std::vector<std::uint8_t> printer_id(int n) {
     return out;
   };
   switch (n) {
-    case 1: case 49: return {0x20};  // model
-    case 2: case 50: return {0x02};  // type: auto-cutter fitted
-    case 3: case 51: return {0x10};  // version
-    case 65: return text("1.00");
-    case 66: return text("Ravo");
-    case 67: return text("Virtual Printer");
-    case 68: return text("000001");
-    default: return {};
+    case 1:
+    case 49:
+      return {0x20};  // model
+    case 2:
+    case 50:
+      return {0x02};  // type: auto-cutter fitted
+    case 3:
+    case 51:
+      return {0x10};  // version
+    case 65:
+      return text("1.00");
+    case 66:
+      return text("Ravo");
+    case 67:
+      return text("Virtual Printer");
+    case 68:
+      return text("000001");
+    default:
+      return {};
   }
 }
 

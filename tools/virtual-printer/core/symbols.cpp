@@ -26,8 +26,8 @@ Symbol encode(int type, const std::string& data, int option_1 = -1, int option_2
   s->option_2 = option_2;
   s->option_3 = option_3;
   s->show_hrt = 1;
-  const int result = ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char*>(data.data()),
-                                     static_cast<int>(data.size()));
+  const int result =
+      ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
   if (result >= ZINT_ERROR || s->width <= 0 || s->rows <= 0) s.reset();
   return s;
 }
@@ -41,8 +41,10 @@ std::string code128_text(const std::string& data) {
     const char c = data[i];
     if (c == '{' && i + 1 < data.size()) {
       const char next = data[++i];
-      if (next == 'A' || next == 'B' || next == 'C') set = next;
-      else if (next == '{') out += '{';
+      if (next == 'A' || next == 'B' || next == 'C')
+        set = next;
+      else if (next == '{')
+        out += '{';
       continue;  // FNC and shift codes carry no text
     }
     if (set == 'C') {
@@ -65,8 +67,8 @@ struct Type {
 };
 
 constexpr Type types[] = {
-    {0, 65, BARCODE_UPCA, "UPC-A"},   {1, 66, BARCODE_UPCE, "UPC-E"},       {2, 67, BARCODE_EANX, "JAN13/EAN13"},
-    {3, 68, BARCODE_EANX, "JAN8/EAN8"}, {4, 69, BARCODE_CODE39, "CODE39"},  {5, 70, BARCODE_C25INTER, "ITF"},
+    {0, 65, BARCODE_UPCA, "UPC-A"},      {1, 66, BARCODE_UPCE, "UPC-E"},     {2, 67, BARCODE_EANX, "JAN13/EAN13"},
+    {3, 68, BARCODE_EANX, "JAN8/EAN8"},  {4, 69, BARCODE_CODE39, "CODE39"},  {5, 70, BARCODE_C25INTER, "ITF"},
     {6, 71, BARCODE_CODABAR, "CODABAR"}, {-1, 72, BARCODE_CODE93, "CODE93"}, {-1, 73, BARCODE_CODE128, "CODE128"},
 };
 

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t chunk = 1 + data[0] % 64;
   InterpreterOptions options;
   options.keep_listing = false;
-  Interpreter interpreter(status, fonts, options, [](Bitmap&&) {}, [](std::span<const std::uint8_t>) {});
+  Interpreter interpreter(
+      status, fonts, options, [](Bitmap&&) {}, [](std::span<const std::uint8_t>) {});
   for (std::size_t at = 1; at < size; at += chunk)
     interpreter.feed(std::span<const std::uint8_t>(data + at, std::min(chunk, size - at)));
   interpreter.end_job();
