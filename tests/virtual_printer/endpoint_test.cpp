@@ -264,3 +264,71 @@ TEST(VirtualPrinterEndToEnd, SerialPortThroughTheLibrary) {
 
 }  // namespace
 }  // namespace ravo::vprinter::testing
+
+namespace ravo::vprinter::testing {
+namespace {
+
+struct SerialLine {
+  explicit SerialLine(VirtualPrinter& printer) {
+    std::string path;
+    EXPECT_EQ(printer.start_pty("pty", path), "");
+    port = OpenComA(path.data(), 9600);
+  }
+  int port = 0;
+};
+
+TEST(VirtualPrinterEndToEnd, AStalledSerialPrinterHoldsWriteComUpAndLosesNothing) {
+  TempDir dir;
+  Options o = quiet_options(dir);
+  o.faults.stall_ms = 400;
+  VirtualPrinter printer(o);
+  SerialLine line(printer);
+  ASSERT_GT(line.port, 0);
+  // more than the terminal's buffers hold, so the writer has to wait for the printer to read again
+  Bytes job(200000, 0x00);
+  job = job + ascii("END\n");
+  const auto started = Clock::now();
+  EXPECT_EQ(WriteCom(line.port, reinterpret_cast<char*>(job.data()), static_cast<int>(job.size())),
+            static_cast<int>(job.size()));
+  EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(300));
+  EXPECT_EQ(CloseCom(line.port), 1);
+  ASSERT_TRUE(wait_for([&] { return printer.jobs() == 1; }, 10000));
+  EXPECT_EQ(listed_bytes(printer.last_listing()), job.size());
+  ASSERT_EQ(printer.pages().size(), 1u);
+  EXPECT_EQ(ink_lines(read_png(printer.pages()[0])).size(), 1u);
+}
+
+TEST(VirtualPrinterEndToEnd, ADroppedSerialLineKeepsWhatCameBefore) {
+  TempDir dir;
+  Options o = quiet_options(dir);
+  o.faults.drop_after = 6;
+  VirtualPrinter printer(o);
+  SerialLine line(printer);
+  ASSERT_GT(line.port, 0);
+  char job[] = "FIRST\nSECOND\n";
+  EXPECT_EQ(WriteCom(line.port, job, 13), 13);  // the line takes the bytes; the printer loses them
+  ASSERT_TRUE(wait_for([&] { return printer.jobs() == 1; }));
+  EXPECT_EQ(CloseCom(line.port), 1);
+  EXPECT_EQ(listed_bytes(printer.last_listing()), 6u);
+  ASSERT_EQ(printer.pages().size(), 1u);
+  EXPECT_EQ(ink_lines(read_png(printer.pages()[0])).size(), 1u);
+}
+
+TEST(VirtualPrinterEndToEnd, AStatusNeverAnsweredReadsAsNothingWithinReadComsTimeOut) {
+  TempDir dir;
+  Options o = quiet_options(dir);
+  o.faults.status_never = true;
+  VirtualPrinter printer(o);
+  SerialLine line(printer);
+  ASSERT_GT(line.port, 0);
+  char request[] = {0x10, 0x04, 0x01};
+  EXPECT_EQ(WriteCom(line.port, request, 3), 3);
+  char answer[1];
+  const auto started = Clock::now();
+  EXPECT_EQ(ReadCom(line.port, answer, 1), 0);
+  EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(1000));
+  EXPECT_EQ(CloseCom(line.port), 1);
+}
+
+}  // namespace
+}  // namespace ravo::vprinter::testing

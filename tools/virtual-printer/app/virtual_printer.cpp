@@ -184,8 +184,14 @@ void VirtualPrinter::run_pty(int master, std::string tag) {
       received = 0;
     }
     if (end == End::dropped) {
-      // The line goes dead for the rest of this job: nothing more is read until the sender closes.
-      while (!stopping_ && wait_readable(master, 0) != Wait::hangup) sleep_ms(20);
+      // The line goes dead for the rest of this job: what the sender writes is lost until it closes. It is
+      // read and thrown away, so a sender without a write time-out is not held up for ever.
+      std::vector<std::uint8_t> sink(read_buffer);
+      for (;;) {
+        const Wait w = stopping_ ? Wait::failed : wait_readable(master, poll_ms);
+        if (w == Wait::hangup || w == Wait::failed) break;
+        if (w == Wait::readable && read_some(master, sink.data(), sink.size()) < 0) break;
+      }
     }
     sleep_ms(20);
   }
