@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ Bytes receive(int fd, std::size_t count, int timeout_ms) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 10) <= 0) continue;
     std::uint8_t buffer[256];
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n <= 0) break;
     out.insert(out.end(), buffer, buffer + n);
   }
@@ -328,6 +329,33 @@ TEST(VirtualPrinterEndToEnd, AStatusNeverAnsweredReadsAsNothingWithinReadComsTim
   EXPECT_EQ(ReadCom(line.port, answer, 1), 0);
   EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(1000));
   EXPECT_EQ(CloseCom(line.port), 1);
+}
+
+}  // namespace
+}  // namespace ravo::vprinter::testing
+
+namespace ravo::vprinter::testing {
+namespace {
+
+// The USB stand-in is a pty like the serial one: a device node that a fake sysfs tree can point at.
+TEST(VirtualPrinterUsbPty, AJobWrittenToItsDeviceNodeIsPrintedAndAnswered) {
+  TempDir dir;
+  VirtualPrinter printer(quiet_options(dir));
+  printer.status().set(Condition::paper_out);
+  std::string path;
+  ASSERT_EQ(printer.start_pty("usb-pty", path), "");
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0) << path;
+  termios t{};
+  ::tcgetattr(fd, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(fd, TCSANOW, &t);
+  const Bytes job = ascii("USB\n") + hex("10 04 04");
+  ASSERT_EQ(::write(fd, job.data(), job.size()), static_cast<ssize_t>(job.size()));
+  EXPECT_EQ(receive(fd, 1, 2000), hex("7E"));
+  ::close(fd);
+  ASSERT_TRUE(wait_for([&] { return printer.jobs() == 1; }));
+  EXPECT_EQ(printer.pages().size(), 1u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "framing.h"
+#include "listing.h"
 #include "parser.h"
 #include "vp_support.h"
 
@@ -354,6 +355,38 @@ TEST(VirtualPrinterCommands, RandomBytesNeverCrashOrStall) {
     EXPECT_LE(covered, noise.size());
     EXPECT_FALSE(result.listing.empty());
   }
+}
+
+}  // namespace
+}  // namespace ravo::vprinter::testing
+
+namespace ravo::vprinter::testing {
+namespace {
+
+TEST(VirtualPrinterListing, OneLinePerCommandWithOffsetBytesNameAndMeaning) {
+  const Bytes stream = hex("1B 40 1B 61 01") + ascii("Hi") + hex("0A 1D 76 30 00 01 00 01 00 FF 1B 99 1D 56");
+  const std::string text = listing(stream);
+  const std::string expected[] = {
+      "00000000       2  1B 40 ",
+      "00000002       3  1B 61 01 ",
+      "00000005       2  48 69 ",
+      "00000007       1  0A ",
+      "00000008       9  1D 76 30 00 01 00 01 00 FF ",
+      "00000011       2  1B 99 ",
+      "00000013       2  1D 56 ",
+  };
+  std::istringstream lines(text);
+  std::string line;
+  std::vector<std::string> got;
+  while (std::getline(lines, line)) got.push_back(line);
+  ASSERT_EQ(got.size(), std::size(expected));
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].rfind(expected[i], 0), 0u) << got[i];
+  EXPECT_NE(got[1].find("ESC a n"), std::string::npos);
+  EXPECT_NE(got[1].find("select justification"), std::string::npos);
+  EXPECT_NE(got[2].find("\"Hi\""), std::string::npos);
+  EXPECT_NE(got[4].find("print raster bit image"), std::string::npos);
+  EXPECT_NE(got[5].find("unknown command"), std::string::npos);
+  EXPECT_NE(got[6].find("[truncated"), std::string::npos);
 }
 
 }  // namespace

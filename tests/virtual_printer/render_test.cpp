@@ -95,7 +95,7 @@ TEST(VirtualPrinterRender, Pdf417ReadsBack) {
   EXPECT_EQ(d.format, "PDF417");
 }
 
-TEST(VirtualPrinterRender, MaxiCodeIsPrinted) {
+TEST(VirtualPrinterRender, MaxiCodeReadsBack) {
   const Bytes job =
       hex("1D 28 6B 03 00 32 41 34 1D 28 6B 08 00 32 50 30 48 65 6C 6C 6F 1D 28 6B 03 00 32 51 30 1D 56 00");
   const Job r = run(job);
@@ -106,6 +106,9 @@ TEST(VirtualPrinterRender, MaxiCodeIsPrinted) {
   for (const Box& b : lines) x0 = std::min(x0, b.x0), x1 = std::max(x1, b.x1);
   EXPECT_NEAR(x1 - x0 + 1, 1.11 * 203, 40);  // the symbology's fixed size, about 28 mm
   EXPECT_NEAR(lines.back().y1 - lines.front().y0 + 1, 1.05 * 203, 40);
+  const Decoded d = decode_maxicode(page);
+  EXPECT_EQ(d.text, "Hello");
+  EXPECT_EQ(d.format, "MaxiCode");
 }
 
 // A picture made in code, sent as the library's raster command would send it: rows of bytes, the

@@ -115,4 +115,23 @@ Decoded decode_symbol(const Bitmap& page) {
   return {r.text(), ZXing::ToString(r.format())};
 }
 
+Decoded decode_maxicode(const Bitmap& page) {
+  const auto lines = ink_lines(page);
+  if (lines.empty()) return {};
+  int x0 = page.width, x1 = 0;
+  for (const Box& b : lines) x0 = std::min(x0, b.x0), x1 = std::max(x1, b.x1);
+  const int y0 = lines.front().y0, y1 = lines.back().y1;
+  const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+  std::vector<std::uint8_t> grey(static_cast<std::size_t>(w) * h, 255);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (page.at(x0 + x, y0 + y)) grey[static_cast<std::size_t>(y) * w + x] = 0;
+  ZXing::DecodeHints hints;
+  hints.setIsPure(true);
+  hints.setFormats(ZXing::BarcodeFormat::MaxiCode);
+  const ZXing::Result r = ZXing::ReadBarcode(ZXing::ImageView(grey.data(), w, h, ZXing::ImageFormat::Lum), hints);
+  if (!r.isValid()) return {};
+  return {r.text(), ZXing::ToString(r.format())};
+}
+
 }  // namespace ravo::vprinter::testing

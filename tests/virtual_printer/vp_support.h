@@ -46,5 +46,7 @@ struct Decoded {
   std::string format;
 };
 Decoded decode_symbol(const Bitmap& page);
+// MaxiCode, which ZXing reads only as a lone symbol filling the picture.
+Decoded decode_maxicode(const Bitmap& page);
 
 }  // namespace ravo::vprinter::testing

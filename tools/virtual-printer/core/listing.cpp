@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "parser.h"
+
 namespace ravo::vprinter {
 
 namespace {
@@ -61,5 +63,15 @@ std::string format_listing(const std::vector<ListingEntry>& entries) {
   for (const ListingEntry& e : entries) out += format_entry(e) + "\n";
   return out;
 }
+
+std::vector<ListingEntry> list_commands(std::span<const std::uint8_t> bytes) {
+  std::vector<ListingEntry> entries;
+  Parser parser([&](const Command& c) { entries.push_back(make_entry(c)); });
+  parser.feed(bytes);
+  parser.finish();
+  return entries;
+}
+
+std::string listing(std::span<const std::uint8_t> bytes) { return format_listing(list_commands(bytes)); }
 
 }  // namespace ravo::vprinter

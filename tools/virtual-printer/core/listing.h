@@ -2,6 +2,7 @@
 // The listing of a stream: every command decoded, with its offset, bytes, name and meaning.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,9 @@ ListingEntry make_entry(const Command& command);
 // One line: offset, bytes, mnemonic, meaning (print data is shown as text).
 std::string format_entry(const ListingEntry& entry);
 std::string format_listing(const std::vector<ListingEntry>& entries);
+
+// The listing of a whole stream, decoded without printing it (a stream cut short ends in a truncated entry).
+std::vector<ListingEntry> list_commands(std::span<const std::uint8_t> bytes);
+std::string listing(std::span<const std::uint8_t> bytes);
 
 }  // namespace ravo::vprinter
