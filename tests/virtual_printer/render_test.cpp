@@ -328,3 +328,30 @@ TEST(VirtualPrinterRender, UserDefinedCharacters) {
 
 }  // namespace
 }  // namespace ravo::vprinter::testing
+
+namespace ravo::vprinter::testing {
+namespace {
+
+TEST(VirtualPrinterRender, NoInputMakesThePrinterHoldMoreThanItsPaper) {
+  // a raster 65535 bytes wide: only what fits the paper is kept, and it is the picture's left edge
+  Bytes wide = hex("1D 76 30 00 FF FF 02 00");
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 65535; ++x) wide.push_back(x == 0 ? 0x80 : 0x00);
+  Bitmap page = only_page(run(wide));
+  EXPECT_EQ(page.width, 576);
+  EXPECT_EQ(page.height, 2);
+  EXPECT_EQ(page.at(0, 0), 1);
+  EXPECT_EQ(page.at(1, 0), 0);
+  // feeding on and on: the paper comes out in pages of at most 12.5 m
+  Bytes feeds;
+  for (int i = 0; i < 1000; ++i) feeds = feeds + hex("1B 4A FF");
+  const Job job = run(feeds);
+  ASSERT_EQ(job.pages.size(), 3u);  // 255 000 dots of feed
+  for (const Bitmap& p : job.pages) EXPECT_LE(p.height, 100000);
+  // a user-defined character taller than a line is not taken
+  const Bytes tall = hex("1B 26 FF 41 41 01") + Bytes(255, 0xFF) + hex("1B 25 01 41 0A");
+  EXPECT_LT(ink_lines(only_page(run(tall)))[0].height(), 24);
+}
+
+}  // namespace
+}  // namespace ravo::vprinter::testing

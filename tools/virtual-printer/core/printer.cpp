@@ -17,26 +17,29 @@ int le16(Bytes b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
 int signed16(Bytes b, std::size_t at) { return static_cast<std::int16_t>(le16(b, at)); }
 
 constexpr int default_page_height = 1662;
+// Pictures are kept no wider than the paper, and no page longer than this (12.5 m): past it the paper
+// comes out as a page, so no input can make the printer hold more.
+constexpr int max_paper_rows = 100000;
 
 // Column-major pictures (ESC *, FS q, GS *): each column is `bytes_per_column` bytes from the top, the
 // top dot in bit 7.
-Bitmap columns_picture(Bytes data, int columns, int bytes_per_column) {
-  Bitmap b(columns, bytes_per_column * 8);
-  for (int x = 0; x < columns; ++x)
+Bitmap columns_picture(Bytes data, int columns, int bytes_per_column, int max_columns) {
+  Bitmap b(std::min(columns, max_columns), std::min(bytes_per_column * 8, max_paper_rows));
+  for (int x = 0; x < b.width; ++x)
     for (int j = 0; j < bytes_per_column; ++j) {
       const std::size_t at = static_cast<std::size_t>(x) * bytes_per_column + j;
       if (at >= data.size()) return b;
-      for (int bit = 0; bit < 8; ++bit)
+      for (int bit = 0; bit < 8 && j * 8 + bit < b.height; ++bit)
         if (data[at] & (0x80 >> bit)) b.at(x, j * 8 + bit) = 1;
     }
   return b;
 }
 
 // Row-major pictures (GS v 0, GS ( L): rows of `row_bytes` bytes, the leftmost dot in bit 7.
-Bitmap raster_picture(Bytes data, int width, int height, int row_bytes) {
-  Bitmap b(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
+Bitmap raster_picture(Bytes data, int width, int height, int row_bytes, int max_width) {
+  Bitmap b(std::min(width, max_width), std::min(height, max_paper_rows));
+  for (int y = 0; y < b.height; ++y)
+    for (int x = 0; x < b.width; ++x) {
       const std::size_t at = static_cast<std::size_t>(y) * row_bytes + x / 8;
       if (at < data.size() && (data[at] & (0x80 >> (x % 8)))) b.at(x, y) = 1;
     }
@@ -218,7 +221,9 @@ void Printer::execute(const Command& c) {
       std::size_t at = 5;
       for (int code = arg(3); code <= arg(4) && at < b.size(); ++code) {
         const int x = b[at];
-        user_glyphs_[code] = columns_picture(b.subspan(at + 1, static_cast<std::size_t>(x) * y), x, y);
+        // characters are up to 4 bytes (32 dots) high and 48 dots wide; others are skipped
+        if (y >= 1 && y <= 4 && x <= 48)
+          user_glyphs_[code] = columns_picture(b.subspan(at + 1, static_cast<std::size_t>(x) * y), x, y, 48);
         at += 1 + static_cast<std::size_t>(x) * y;
       }
       break;
@@ -329,6 +334,8 @@ void Printer::execute(const Command& c) {
     case CommandId::esc_w_area:
       s.page_area = {static_cast<int>(le16(b, 2) * s.horizontal_unit), static_cast<int>(le16(b, 4) * s.vertical_unit),
                      static_cast<int>(le16(b, 6) * s.horizontal_unit), static_cast<int>(le16(b, 8) * s.vertical_unit)};
+      s.page_area.x = std::clamp(s.page_area.x, 0, paper_width_ - 1);
+      s.page_area.y = std::clamp(s.page_area.y, 0, 4 * default_page_height);
       if (s.page_mode) make_page_canvas();
       break;
     case CommandId::gs_dollar:
@@ -510,14 +517,14 @@ void Printer::execute(const Command& c) {
     case CommandId::esc_star: {
       const int m = arg(2), columns = le16(b, 3);
       const bool tall = m >= 32;
-      Bitmap band = columns_picture(b.subspan(5), columns, tall ? 3 : 1);
+      Bitmap band = columns_picture(b.subspan(5), columns, tall ? 3 : 1, paper_width_);
       add_item(scaled(band, (m == 0 || m == 32) ? 2 : 1, tall ? 1 : 3));
       break;
     }
     case CommandId::gs_v0: {
       const int m = arg(3) % 48, x = le16(b, 4), y = le16(b, 6);
       if (!line_.empty()) print_line(std::nullopt);
-      print_block(scaled(raster_picture(b.subspan(8), x * 8, y, x), (m & 1) ? 2 : 1, (m & 2) ? 2 : 1));
+      print_block(scaled(raster_picture(b.subspan(8), x * 8, y, x, paper_width_), (m & 1) ? 2 : 1, (m & 2) ? 2 : 1));
       break;
     }
     case CommandId::fs_q: {
@@ -526,7 +533,7 @@ void Printer::execute(const Command& c) {
       for (int i = 0; i < arg(2); ++i) {
         const int x = le16(b, at), y = le16(b, at + 2);
         const std::size_t length = static_cast<std::size_t>(x) * y * 8;
-        nv_images_.push_back(columns_picture(b.subspan(at + 4, length), x * 8, y));
+        nv_images_.push_back(columns_picture(b.subspan(at + 4, length), x * 8, y, paper_width_));
         at += 4 + length;
       }
       break;
@@ -539,7 +546,7 @@ void Printer::execute(const Command& c) {
       break;
     }
     case CommandId::gs_star:
-      downloaded_ = columns_picture(b.subspan(4), arg(2) * 8, arg(3));
+      downloaded_ = columns_picture(b.subspan(4), arg(2) * 8, arg(3), paper_width_);
       break;
     case CommandId::gs_slash:
       if (downloaded_) {
@@ -556,7 +563,7 @@ void Printer::execute(const Command& c) {
       if (b[head + 1] == 0x70) {
         const int bx = std::clamp<int>(b[head + 3], 1, 2), by = std::clamp<int>(b[head + 4], 1, 2);
         const int w = le16(b, head + 6), h = le16(b, head + 8);
-        graphics_ = scaled(raster_picture(b.subspan(head + 10), w, h, (w + 7) / 8), bx, by);
+        graphics_ = scaled(raster_picture(b.subspan(head + 10), w, h, (w + 7) / 8, paper_width_), bx, by);
       }
       break;
     }
@@ -649,6 +656,7 @@ void Printer::print_line(std::optional<int> advance) {
     height = std::max(height, item.dots.height);
     extent = std::max(extent, item.x + item.dots.width);
   }
+  room_for(std::max(height, advance.value_or(0)));
   if (!line_.empty()) {
     const int width = area_width();
     int shift = 0;
@@ -669,6 +677,7 @@ void Printer::print_line(std::optional<int> advance) {
 
 void Printer::print_block(const Bitmap& block) {
   if (block.empty()) return;
+  room_for(block.height);
   const int width = area_width();
   int x = 0;
   if (state_.justification == 1) x = std::max(0, (width - block.width) / 2);
@@ -681,7 +690,8 @@ void Printer::print_block(const Bitmap& block) {
 
 void Printer::feed(int dots) {
   if (dots <= 0) return;
-  cursor() += dots;
+  room_for(dots);
+  cursor() += std::min(dots, max_paper_rows);
   if (!state_.page_mode) paper_.grow_to(paper_y_);
 }
 
@@ -689,10 +699,18 @@ void Printer::cut() {
   if (state_.page_mode) return;  // the cut commands do nothing in page mode
   if (!line_.empty()) print_line(std::nullopt);
   ++state_.cuts;
+  page_out();
+}
+
+void Printer::page_out() {
   paper_.grow_to(paper_y_);
   if (paper_.height > 0 && pages_) pages_(std::move(paper_));
   paper_ = Bitmap(paper_width_, 0);
   paper_y_ = 0;
+}
+
+void Printer::room_for(int rows) {
+  if (!state_.page_mode && paper_y_ > 0 && paper_y_ + rows > max_paper_rows) page_out();
 }
 
 void Printer::end_job() {
@@ -703,10 +721,7 @@ void Printer::end_job() {
     clear_page();
     state_.page_mode = false;
   }
-  paper_.grow_to(paper_y_);
-  if (paper_.height > 0 && pages_) pages_(std::move(paper_));
-  paper_ = Bitmap(paper_width_, 0);
-  paper_y_ = 0;
+  page_out();
 }
 
 void Printer::poll_status() {
@@ -756,6 +771,7 @@ void Printer::print_page() {
   }
   const Area& a = state_.page_area;
   const int x = std::clamp(a.x, 0, paper_width_ - 1);
+  if (paper_y_ > 0 && paper_y_ + a.y + turned.height > max_paper_rows) page_out();
   paper_.grow_to(paper_y_ + a.y + turned.height);
   print_onto(paper_, turned, x, paper_y_ + a.y);
   paper_y_ += a.y + turned.height;

@@ -103,6 +103,8 @@ class Printer {
   void print_block(const Bitmap& block);
   void feed(int dots);
   void cut();
+  void page_out();
+  void room_for(int rows);
   void tab();
   void enter_page_mode();
   void make_page_canvas();
