@@ -78,10 +78,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   NetworkIdentity& id = options.identity;
-  struct Field {
-    const std::string& text;
-    const char* name;
-  };
   if (!mac.empty()) {
     auto m = parse_mac(mac);
     if (!m) return std::fprintf(stderr, "Not a MAC address: %s\n", mac.c_str()), 2;

@@ -121,6 +121,10 @@ std::string VirtualPrinter::start_tcp(const std::string& address, int port) {
                       options_.faults.slow_bytes_per_second > 0 || options_.faults.stall_ms > 0 ? 4096 : 0);
   if (o.fd < 0) return o.error;
   tcp_port_ = o.port;
+  {
+    std::lock_guard lock(mutex_);
+    if (identity_.port == 0) identity_.port = static_cast<std::uint16_t>(o.port);  // discovery reports the real one
+  }
   log("tcp: " + std::string(refuse ? "refusing on " : "listening on ") + address + ":" + std::to_string(o.port));
   if (refuse)
     threads_.emplace_back([this, fd = o.fd] { run_refusing(fd); });

@@ -73,6 +73,7 @@ bool Fonts::loaded(Face face) const { return impl_->faces[static_cast<int>(face)
 const Bitmap& Fonts::cell(Face which, char32_t code) {
   const std::uint64_t key = (static_cast<std::uint64_t>(which) << 32) | code;
   if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+  if (cache_.size() >= 20000) cache_.clear();  // a receipt uses few characters; a stream of every one is kept bounded
   const CellSize size = cell_size(which);
   Bitmap b(size.width, size.height);
   FT_Face face = impl_->faces[static_cast<int>(which)];

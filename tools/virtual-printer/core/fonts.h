@@ -31,6 +31,7 @@ class Fonts {
   Fonts& operator=(const Fonts&) = delete;
 
   // The cell for a character; a character no face has (or a face that did not load) gives an outlined box.
+  // The reference holds until the next call.
   const Bitmap& cell(Face face, char32_t code);
   bool loaded(Face face) const;
 
