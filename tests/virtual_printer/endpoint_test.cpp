@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "RavoPrinterDll.h"
@@ -356,6 +357,47 @@ TEST(VirtualPrinterUsbPty, AJobWrittenToItsDeviceNodeIsPrintedAndAnswered) {
   ::close(fd);
   ASSERT_TRUE(wait_for([&] { return printer.jobs() == 1; }));
   EXPECT_EQ(printer.pages().size(), 1u);
+}
+
+}  // namespace
+}  // namespace ravo::vprinter::testing
+
+namespace ravo::vprinter::testing {
+namespace {
+
+TEST(VirtualPrinterFaults, ASlowReaderTakesItsTimeAndKeepsEverything) {
+  TempDir dir;
+  Options o = quiet_options(dir);
+  o.faults.slow_bytes_per_second = 2000;
+  VirtualPrinter printer(o);
+  ASSERT_EQ(printer.start_tcp("127.0.0.1", 0), "");
+  const int fd = connect_to(printer.tcp_port());
+  ASSERT_GE(fd, 0);
+  const auto started = Clock::now();
+  send_bytes(fd, Bytes(1000, 0x41) + hex("0A 10 04 01"));
+  EXPECT_EQ(receive(fd, 1, 3000), hex("12"));  // answered once the reader got that far
+  EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(400));
+  ::close(fd);
+  ASSERT_TRUE(wait_for([&] { return printer.jobs() == 1; }));
+  EXPECT_EQ(listed_bytes(printer.last_listing()), 1004u);
+}
+
+TEST(VirtualPrinterStatusFile, TheConditionChangesWhileThePrinterRuns) {
+  TempDir dir;
+  const std::string state = dir.str() + "/state";
+  { std::ofstream(state) << "online\n"; }
+  VirtualPrinter printer(quiet_options(dir));
+  printer.watch_state_file(state);
+  ASSERT_EQ(printer.start_tcp("127.0.0.1", 0), "");
+  const int fd = connect_to(printer.tcp_port());
+  send_bytes(fd, hex("10 04 04"));
+  EXPECT_EQ(receive(fd, 1, 2000), hex("12"));
+  { std::ofstream(state) << "paper-out,cover-open\n"; }
+  ASSERT_TRUE(
+      wait_for([&] { return printer.status().conditions() == (Condition::paper_out | Condition::cover_open); }));
+  send_bytes(fd, hex("10 04 04 10 04 02"));
+  EXPECT_EQ(receive(fd, 2, 2000), hex("7E 76"));
+  ::close(fd);
 }
 
 }  // namespace
