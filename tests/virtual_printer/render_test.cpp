@@ -355,3 +355,22 @@ TEST(VirtualPrinterRender, NoInputMakesThePrinterHoldMoreThanItsPaper) {
 
 }  // namespace
 }  // namespace ravo::vprinter::testing
+
+namespace ravo::vprinter::testing {
+namespace {
+
+TEST(VirtualPrinterRender, JustificationAndUpsideDownAreTakenAtTheStartOfALine) {
+  // switched off before the line feed, upside down still holds for the line it began
+  const auto plain = ink_lines(only_page(run(ascii("Up\n"))));
+  const auto turned = ink_lines(only_page(run(hex("1B 7B 01") + ascii("Up") + hex("1B 7B 00 0A"))));
+  ASSERT_EQ(turned.size(), 1u);
+  EXPECT_EQ(turned[0].x1, 575 - plain[0].x0);
+  // justification given after the line's first character does not move it
+  const auto late = ink_lines(only_page(run(ascii("Up") + hex("1B 61 02 0A") + ascii("Up\n"))));
+  ASSERT_EQ(late.size(), 2u);
+  EXPECT_EQ(late[0].x0, plain[0].x0);
+  EXPECT_GT(late[1].x0, 500);
+}
+
+}  // namespace
+}  // namespace ravo::vprinter::testing

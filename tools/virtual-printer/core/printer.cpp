@@ -636,6 +636,11 @@ void Printer::put_character(char32_t code, bool double_byte, const Bitmap* user_
 void Printer::add_item(Bitmap&& dots) {
   if (dots.empty()) return;
   if (!line_.empty() && line_x_ + dots.width > area_width()) print_line(std::nullopt);
+  if (line_.empty()) {
+    // Justification and upside-down printing are taken at the start of a line, for the whole line.
+    line_justification_ = state_.justification;
+    line_upside_down_ = state_.upside_down;
+  }
   line_.push_back({std::move(dots), line_x_});
   line_x_ += line_.back().dots.width;
 }
@@ -660,11 +665,11 @@ void Printer::print_line(std::optional<int> advance) {
   if (!line_.empty()) {
     const int width = area_width();
     int shift = 0;
-    if (state_.justification == 1) shift = std::max(0, (width - extent) / 2);
-    if (state_.justification == 2) shift = std::max(0, width - extent);
+    if (line_justification_ == 1) shift = std::max(0, (width - extent) / 2);
+    if (line_justification_ == 2) shift = std::max(0, width - extent);
     Bitmap line(width, height);
     for (const Item& item : line_) print_onto(line, item.dots, item.x + shift, height - item.dots.height);
-    if (state_.upside_down) line = rotated_180(line);
+    if (line_upside_down_) line = rotated_180(line);
     Bitmap& t = target();
     if (!state_.page_mode) t.grow_to(cursor() + height);
     print_onto(t, line, area_left(), cursor());

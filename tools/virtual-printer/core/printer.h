@@ -131,6 +131,8 @@ class Printer {
   int page_y_ = 0;
   std::vector<Item> line_;
   int line_x_ = 0;
+  int line_justification_ = 0;
+  bool line_upside_down_ = false;
   std::vector<std::uint8_t> lead_;  // a double-byte character not yet complete
   std::array<std::optional<Bitmap>, 256> user_glyphs_;
   std::vector<Bitmap> nv_images_;
