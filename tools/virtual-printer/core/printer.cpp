@@ -301,16 +301,19 @@ void Printer::execute(const Command& c) {
       }
       break;
     }
-    case CommandId::esc_e_reverse:
-      print_line(0);
-      break;  // paper can not run backwards out of a receipt
+    case CommandId::esc_e_reverse:  // prints the line; the paper can not run back out of a receipt
+      if (!line_.empty()) print_line(std::nullopt);
+      break;
     case CommandId::esc_at:
       if (s.page_mode) clear_page();
       reset_state();
       break;
     // cutting
     case CommandId::gs_v_cut:
-      if (b.size() == 4) print_line(0), feed(static_cast<int>(arg(3) * s.vertical_unit));
+      if (b.size() == 4) {  // GS V m n: feed n units, then cut
+        if (!line_.empty()) print_line(std::nullopt);
+        feed(static_cast<int>(arg(3) * s.vertical_unit));
+      }
       cut();
       break;
     case CommandId::esc_i:
@@ -436,7 +439,10 @@ void Printer::execute(const Command& c) {
       const int h = code.bars.height + (above ? hri.height + gap : 0) + (below ? hri.height + gap : 0);
       Bitmap block(w, h);
       int y = 0;
-      if (above) print_onto(block, hri, (w - hri.width) / 2, y), y += hri.height + gap;
+      if (above) {
+        print_onto(block, hri, (w - hri.width) / 2, y);
+        y += hri.height + gap;
+      }
       print_onto(block, code.bars, (w - code.bars.width) / 2, y);
       y += code.bars.height + gap;
       if (below) print_onto(block, hri, (w - hri.width) / 2, y);
