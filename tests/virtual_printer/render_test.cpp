@@ -93,6 +93,12 @@ TEST(VirtualPrinterRender, Pdf417ReadsBack) {
   const Decoded d = decode_symbol(only_page(run(job)));
   EXPECT_EQ(d.text, data);
   EXPECT_EQ(d.format, "PDF417");
+  // 20 rows of 2 × 3 dots: the symbol is 120 dots high, and still reads
+  const Bitmap tall = only_page(run(hex("1D 28 6B 03 00 30 42 14") + job));
+  const auto lines = ink_lines(tall);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].height(), 20 * 6);
+  EXPECT_EQ(decode_symbol(tall).text, data);
 }
 
 TEST(VirtualPrinterRender, MaxiCodeReadsBack) {

@@ -14,7 +14,7 @@ namespace ravo::vprinter {
 struct InterpreterOptions {
   int paper_width = 576;
   bool keep_listing = true;
-  std::size_t max_listing = 1 << 20;  // entries kept; the count goes on
+  std::size_t max_listing = 1 << 18;  // entries kept (about 100 bytes each); the count goes on
 };
 
 class Interpreter {

@@ -125,8 +125,8 @@ Bitmap draw_qr(const std::string& data, int module_size, int level) {
 Bitmap draw_pdf417(const std::string& data, int module_width, int row_height, int columns, int rows, int level,
                    bool truncated) {
   if (data.empty() || module_width <= 0 || row_height <= 0) return {};
-  (void)rows;  // zint chooses the rows from the columns
-  Symbol s = encode(truncated ? BARCODE_PDF417COMP : BARCODE_PDF417, data, level, columns);
+  Symbol s =
+      encode(truncated ? BARCODE_PDF417COMP : BARCODE_PDF417, data, level, columns, rows >= 3 && rows <= 90 ? rows : 0);
   return s ? matrix(s.get(), module_width, row_height) : Bitmap{};
 }
 

@@ -20,7 +20,7 @@ const char* barcode_type_name(int m);
 
 // level 1–4 (L, M, Q, H); module size in dots.
 Bitmap draw_qr(const std::string& data, int module_size, int level);
-// columns and rows 0 for automatic; level 0–8, or -1 for automatic; row height in dots.
+// columns and rows 0 for automatic (rows 3 to 90); level 0–8, or -1 for automatic; row height in dots.
 Bitmap draw_pdf417(const std::string& data, int module_width, int row_height, int columns, int rows, int level,
                    bool truncated);
 // mode 2–6.
