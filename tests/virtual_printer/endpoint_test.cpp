@@ -106,6 +106,7 @@ TEST(VirtualPrinterTcp, JobsOneConnectionAfterAnotherBecomePages) {
     EXPECT_EQ(receive(fd, 1, 2000), hex("12"));
     ::close(fd);
     ASSERT_TRUE(wait_for([&] { return printer.jobs() == static_cast<std::uint64_t>(job); }));
+    EXPECT_EQ(listed_bytes(printer.last_listing()), 7u);  // the listing is the job's own
   }
   const auto pages = printer.pages();
   ASSERT_EQ(pages.size(), 2u);

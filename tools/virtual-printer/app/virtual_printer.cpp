@@ -86,6 +86,13 @@ void VirtualPrinter::finish_job(Interpreter& interpreter) {
     last_listing_ = interpreter.listing();
   }
   if (!listing.empty()) log("listing:\n" + listing);
+  const auto& problems = interpreter.problems();
+  if (!problems.empty()) {
+    std::string text = "job: " + std::to_string(problems.size()) + " unknown or malformed command(s), skipped:";
+    for (std::size_t i = 0; i < problems.size() && i < 10; ++i) text += "\n" + format_entry(problems[i]);
+    log(text);
+  }
+  interpreter.start_job();
 }
 
 VirtualPrinter::End VirtualPrinter::serve(int fd, Interpreter& interpreter, std::uint64_t& received) {

@@ -27,4 +27,10 @@ void Interpreter::end_job() {
   parser_.reset();
 }
 
+void Interpreter::start_job() {
+  listing_.clear();
+  problems_.clear();
+  commands_ = 0;
+}
+
 }  // namespace ravo::vprinter

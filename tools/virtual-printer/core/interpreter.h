@@ -24,6 +24,8 @@ class Interpreter {
 
   void feed(std::span<const std::uint8_t> bytes);
   void end_job();
+  // Forgets the last job's listing and problems (the printer's state stays, as a printer's does).
+  void start_job();
   // Nothing arrived for a while: automatic status back still answers a changed condition.
   void poll() { printer_.poll_status(); }
 
