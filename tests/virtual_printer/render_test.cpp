@@ -244,11 +244,20 @@ TEST(VirtualPrinterRender, StylesChangeTheInk) {
   const auto [turned, turned_lines] = ink(hex("1B 7B 01") + ascii("WIDE LINE\n"));
   EXPECT_EQ(turned, plain);
   EXPECT_EQ(turned_lines[0].x1, 575 - plain_lines[0].x0);
-  // rotated: the line is as tall as a character is wide... no: each cell turns, so the ink is 24 wide per cell
+  // rotated: each cell turns a quarter, so two characters lie 24 dots wide each and at most 12 high
   const auto [rotated, rotated_lines] = ink(hex("1B 56 01") + ascii("AB\n"));
   ASSERT_EQ(rotated_lines.size(), 1u);
   EXPECT_LE(rotated_lines[0].height(), 12);
   EXPECT_GT(rotated_lines[0].width(), 24);
+  // right-side spacing: every cell but the last adds its spacing to the line's width
+  const auto [spaced, spaced_lines] = ink(hex("1B 20 06") + ascii("WIDE LINE\n"));
+  EXPECT_EQ(spaced, plain);
+  EXPECT_EQ(spaced_lines[0].width(), plain_lines[0].width() + 8 * 6);
+  // and for double-byte characters, FS S puts space on both sides
+  const auto kanji = ink_lines(only_page(run(hex("1C 26 C4 E3 BA C3 0A"))));
+  const auto kanji_spaced = ink_lines(only_page(run(hex("1C 26 1C 53 04 08 C4 E3 BA C3 0A"))));
+  EXPECT_EQ(kanji_spaced[0].x0 - kanji[0].x0, 4);
+  EXPECT_EQ(kanji_spaced[0].width(), kanji[0].width() + 12);
   (void)bold_lines, (void)under_lines, (void)reverse_lines, (void)rotated;
 }
 
