@@ -268,6 +268,10 @@ TEST(VirtualPrinterRender, CodePagesAndDoubleByteCharacters) {
   EXPECT_NE(cp437.dots, cp1252.dots);
   // the same character reached through two tables prints the same: é is 0x82 in CP850 and 0xE9 in CP1252
   EXPECT_EQ(only_page(run(hex("1B 74 02 82 0A"))).dots, only_page(run(hex("1B 74 10 E9 0A"))).dots);
+  // ESC R replaces ASCII positions: Germany's [ is Ä, the United Kingdom's # is £ (0x8E and 0x9C in CP850)
+  EXPECT_EQ(only_page(run(hex("1B 52 02 5B 0A"))).dots, only_page(run(hex("1B 74 02 8E 0A"))).dots);
+  EXPECT_EQ(only_page(run(hex("1B 52 03 23 0A"))).dots, only_page(run(hex("1B 74 02 9C 0A"))).dots);
+  EXPECT_NE(only_page(run(hex("1B 52 03 23 0A"))).dots, only_page(run(hex("23 0A"))).dots);
   // GB18030 in double-byte mode: two characters of 24 × 24
   const auto lines = ink_lines(only_page(run(hex("1C 26 C4 E3 BA C3 1C 2E 0A"))));
   ASSERT_EQ(lines.size(), 1u);
@@ -385,6 +389,69 @@ TEST(VirtualPrinterRender, JustificationAndUpsideDownAreTakenAtTheStartOfALine) 
   ASSERT_EQ(late.size(), 2u);
   EXPECT_EQ(late[0].x0, plain[0].x0);
   EXPECT_GT(late[1].x0, 500);
+}
+
+}  // namespace
+}  // namespace ravo::vprinter::testing
+
+namespace ravo::vprinter::testing {
+namespace {
+
+bool dark(const Bitmap& p, int x, int y) { return x < p.width && y < p.height && p.at(x, y); }
+
+// The bands the library's column-image print sends: ESC * 33 with three bytes a column, then ESC J 24,
+// one band per 24 rows and one blank band more.
+Bytes column_bands(const Bitmap& p) {
+  Bytes out;
+  const int rows = (p.height + 23) / 24 * 24;
+  for (int y0 = 0; y0 <= rows; y0 += 24) {
+    out = out + hex("1B 2A 21") +
+          Bytes{static_cast<std::uint8_t>(p.width & 0xFF), static_cast<std::uint8_t>(p.width >> 8)};
+    for (int x = 0; x < p.width; ++x)
+      for (int k = 0; k < 3; ++k) {
+        std::uint8_t byte = 0;
+        for (int n = 0; n < 8; ++n)
+          if (dark(p, x, y0 + 8 * k + n)) byte |= static_cast<std::uint8_t>(0x80 >> n);
+        out.push_back(byte);
+      }
+    out = out + hex("1B 4A 18");
+  }
+  return out;
+}
+
+// The stored logo's command: FS q 1, the size in units of 8 dots, the columns top down, three zero bytes.
+Bytes nv_logo(const Bitmap& p) {
+  const int wr = (p.width + 7) / 8 * 8, hr = (p.height + 7) / 8 * 8;
+  Bytes out = hex("1C 71 01") + Bytes{static_cast<std::uint8_t>(wr / 8), 0, static_cast<std::uint8_t>(hr / 8), 0};
+  for (int x = 0; x < wr; ++x)
+    for (int y0 = 0; y0 < hr; y0 += 8) {
+      std::uint8_t byte = 0;
+      for (int n = 0; n < 8; ++n)
+        if (dark(p, x, y0 + n)) byte |= static_cast<std::uint8_t>(0x80 >> n);
+      out.push_back(byte);
+    }
+  return out + hex("00 00 00");
+}
+
+void expect_same_dots(const Bitmap& page, const Bitmap& picture, int rows) {
+  ASSERT_GE(page.height, rows);
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < page.width; ++x)
+      ASSERT_EQ(page.at(x, y), dark(picture, x, y) ? 1 : 0) << "dot " << x << "," << y;
+}
+
+TEST(VirtualPrinterRender, ColumnBandsComeBackDotForDot) {
+  const Bitmap picture = test_picture(100, 30);
+  const Bitmap page = only_page(run(column_bands(picture)));
+  EXPECT_EQ(page.height, 3 * 24);  // two bands of picture and the blank one
+  expect_same_dots(page, picture, page.height);
+}
+
+TEST(VirtualPrinterRender, StoredLogoComesBackDotForDot) {
+  const Bitmap picture = test_picture(100, 30);
+  const Bitmap page = only_page(run(nv_logo(picture) + hex("1C 70 01 00")));
+  EXPECT_EQ(page.height, 32);
+  expect_same_dots(page, picture, page.height);
 }
 
 }  // namespace

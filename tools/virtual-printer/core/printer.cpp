@@ -46,19 +46,30 @@ Bitmap raster_picture(Bytes data, int width, int height, int row_bytes, int max_
   return b;
 }
 
-// The few national characters ESC R replaces in the ASCII range (USA, France, Germany, UK).
+// ESC R: the national characters each set puts in place of twelve ASCII characters.
 char32_t international(int set, char32_t c) {
-  struct Swap {
-    int set;
-    char32_t from, to;
+  static constexpr char32_t positions[] = U"#$@[\\]^`{|}~";
+  static constexpr const char32_t* sets[] = {
+      U"#$@[\\]^`{|}~",  // 0 USA
+      U"#$à°ç§^`éùè¨",   // 1 France
+      U"#$§ÄÖÜ^`äöüß",   // 2 Germany
+      U"£$@[\\]^`{|}~",  // 3 United Kingdom
+      U"#$@ÆØÅ^`æøå~",   // 4 Denmark I
+      U"#¤ÉÄÖÅÜéäöåü",   // 5 Sweden
+      U"#$@°\\é^ùàòèì",  // 6 Italy
+      U"₧$@¡Ñ¿^`¨ñ}~",   // 7 Spain I
+      U"#$@[¥]^`{|}~",   // 8 Japan
+      U"#¤ÉÆØÅÜéæøåü",   // 9 Norway
+      U"#$ÉÆØÅÜéæøåü",   // 10 Denmark II
+      U"#$á¡Ñ¿é`íñóú",   // 11 Spain II
+      U"#$á¡Ñ¿éüíñóú",   // 12 Latin America
+      U"#$@[₩]^`{|}~",   // 13 Korea
+      U"#$ŽŠĐĆČžšđćč",   // 14 Slovenia / Croatia
+      U"#¥@[\\]^`{|}~",  // 15 China
   };
-  static constexpr Swap swaps[] = {
-      {1, '#', '#'},  {1, '@', U'à'}, {1, '[', U'°'}, {1, '\\', U'ç'}, {1, ']', U'§'}, {1, '{', U'é'},
-      {1, '|', U'ù'}, {1, '}', U'è'}, {1, '~', U'¨'}, {2, '@', U'§'},  {2, '[', U'Ä'}, {2, '\\', U'Ö'},
-      {2, ']', U'Ü'}, {2, '{', U'ä'}, {2, '|', U'ö'}, {2, '}', U'ü'},  {2, '~', U'ß'}, {3, '#', U'£'},
-  };
-  for (const Swap& s : swaps)
-    if (s.set == set && s.from == c) return s.to;
+  if (set < 0 || set > 15) return c;
+  for (int i = 0; i < 12; ++i)
+    if (positions[i] == c) return sets[set][i];
   return c;
 }
 
