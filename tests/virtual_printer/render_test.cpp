@@ -361,12 +361,12 @@ TEST(VirtualPrinterRender, NoInputMakesThePrinterHoldMoreThanItsPaper) {
   EXPECT_EQ(page.height, 2);
   EXPECT_EQ(page.at(0, 0), 1);
   EXPECT_EQ(page.at(1, 0), 0);
-  // feeding on and on: the paper comes out in pages of at most 12.5 m
+  // feeding on and on: the paper comes out in pages of at most 5 m
   Bytes feeds;
   for (int i = 0; i < 1000; ++i) feeds = feeds + hex("1B 4A FF");
   const Job job = run(feeds);
-  ASSERT_EQ(job.pages.size(), 3u);  // 255 000 dots of feed
-  for (const Bitmap& p : job.pages) EXPECT_LE(p.height, 100000);
+  ASSERT_EQ(job.pages.size(), 7u);  // 255 000 dots of feed
+  for (const Bitmap& p : job.pages) EXPECT_LE(p.height, 40000);
   // a user-defined character taller than a line is not taken
   const Bytes tall = hex("1B 26 FF 41 41 01") + Bytes(255, 0xFF) + hex("1B 25 01 41 0A");
   EXPECT_LT(ink_lines(only_page(run(tall)))[0].height(), 24);

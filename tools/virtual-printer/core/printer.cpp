@@ -17,9 +17,9 @@ int le16(Bytes b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
 int signed16(Bytes b, std::size_t at) { return static_cast<std::int16_t>(le16(b, at)); }
 
 constexpr int default_page_height = 1662;
-// Pictures are kept no wider than the paper, and no page longer than this (12.5 m): past it the paper
+// Pictures are kept no wider than the paper, and no page longer than this (5 m): past it the paper
 // comes out as a page, so no input can make the printer hold more.
-constexpr int max_paper_rows = 100000;
+constexpr int max_paper_rows = 40000;
 
 // Column-major pictures (ESC *, FS q, GS *): each column is `bytes_per_column` bytes from the top, the
 // top dot in bit 7.
