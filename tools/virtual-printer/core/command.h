@@ -1,0 +1,38 @@
+#pragma once
+// One decoded piece of the printer's input stream: a command with its bytes, or a run of print data.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace ravo::vprinter {
+
+enum class CommandId : std::uint16_t {
+#define X(id, mnemonic, meaning) id,
+#include "commands.def"
+#undef X
+};
+
+inline constexpr std::size_t command_id_count = 0
+#define X(id, mnemonic, meaning) +1
+#include "commands.def"
+#undef X
+    ;
+
+// How the parser ended the piece: complete, cut short by the end of the stream, or too long to keep
+// (its declared length was skipped without storing it; bytes holds only the head).
+enum class Completion : std::uint8_t { complete, truncated, oversized, malformed };
+
+struct Command {
+  std::uint64_t offset = 0;
+  std::span<const std::uint8_t> bytes;
+  CommandId id = CommandId::unknown;
+  Completion completion = Completion::complete;
+  std::uint64_t declared_length = 0;  // the whole length, also when oversized
+};
+
+std::string_view mnemonic(CommandId id);
+std::string_view meaning(CommandId id);
+
+}  // namespace ravo::vprinter

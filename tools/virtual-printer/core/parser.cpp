@@ -1,0 +1,106 @@
+#include "parser.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "framing.h"
+
+namespace ravo::vprinter {
+
+void Parser::emit(CommandId id, Completion completion, std::uint64_t declared) {
+  Command command;
+  command.offset = pending_offset_;
+  command.bytes = pending_;
+  command.id = id;
+  command.completion = completion;
+  command.declared_length = declared;
+  sink_(command);
+  pending_.clear();
+}
+
+void Parser::feed(std::span<const std::uint8_t> in) {
+  std::size_t i = 0;
+  const std::size_t n = in.size();
+  while (i < n) {
+    if (skip_ > 0) {
+      const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, n - i));
+      skip_ -= take;
+      i += take;
+      offset_ += take;
+      continue;
+    }
+    if (pending_.empty()) {
+      // Print data: every byte from 0x20 up, passed on as one run without copying.
+      if (in[i] >= 0x20) {
+        std::size_t end = i + 1;
+        while (end < n && in[end] >= 0x20) ++end;
+        Command command;
+        command.offset = offset_;
+        command.bytes = in.subspan(i, end - i);
+        command.id = CommandId::text;
+        command.declared_length = end - i;
+        sink_(command);
+        offset_ += end - i;
+        i = end;
+        continue;
+      }
+      pending_offset_ = offset_;
+      pending_.push_back(in[i++]);
+      ++offset_;
+    }
+    const Frame f = frame(pending_);
+    switch (f.status) {
+      case Frame::Status::done:
+        emit(f.id, f.malformed ? Completion::malformed : Completion::complete, f.length);
+        break;
+      case Frame::Status::more: {
+        if (f.length <= pending_.size()) {  // never wait for bytes already here
+          emit(f.id, Completion::malformed, pending_.size());
+          break;
+        }
+        if (f.length > max_command_) {
+          skip_ = f.length - pending_.size();
+          emit(f.id, Completion::oversized, f.length);
+          break;
+        }
+        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(f.length - pending_.size(), n - i));
+        pending_.insert(pending_.end(), in.begin() + static_cast<std::ptrdiff_t>(i),
+                        in.begin() + static_cast<std::ptrdiff_t>(i + take));
+        i += take;
+        offset_ += take;
+        break;
+      }
+      case Frame::Status::until_nul: {
+        const auto* start = in.data() + i;
+        const void* nul = std::memchr(start, 0, n - i);
+        std::size_t take = nul ? static_cast<const std::uint8_t*>(nul) - start + 1 : n - i;
+        take = std::min(take, max_nul_terminated);
+        pending_.insert(pending_.end(), start, start + take);
+        i += take;
+        offset_ += take;
+        break;
+      }
+    }
+  }
+  // A command completed by the last bytes of this chunk is passed on now, not with the next chunk.
+  while (!pending_.empty()) {
+    const Frame f = frame(pending_);
+    if (f.status != Frame::Status::done) break;
+    emit(f.id, f.malformed ? Completion::malformed : Completion::complete, f.length);
+  }
+}
+
+void Parser::finish() {
+  if (!pending_.empty()) {
+    const Frame f = frame(pending_);
+    emit(f.id, Completion::truncated, f.length);
+  }
+  skip_ = 0;
+}
+
+void Parser::reset() {
+  pending_.clear();
+  skip_ = 0;
+}
+
+}  // namespace ravo::vprinter
