@@ -54,8 +54,70 @@ RAVO_API int ReadCom(int port, char* buffer, int length);
 RAVO_API int WriteCom(int port, char* data, int length);
 /* close a serial port */
 RAVO_API int CloseCom(int port);
+/* one-shot write to a serial port */
+RAVO_API int comportwrite(char* portName, int baudRate, unsigned char unused1, unsigned char unused2, unsigned char unused3, unsigned char unused4, unsigned int length, char* data);
+/* one-shot write to a parallel port */
+RAVO_API int Lptportwrite(char* portName, unsigned int length, char* data);
 /* read from a parallel port */
 RAVO_API int ReadLpt(int port, char* buffer, unsigned short length);
+/* open a serial port in the unified table */
+RAVO_API int uniOpenCom(char* portName, int baudRate);
+/* open a parallel port in the unified table */
+RAVO_API int uniOpenLpt(char* portName);
+/* close a unified handle */
+RAVO_API int uniClose(int handle);
+/* read from a unified handle */
+RAVO_API int uniRead(int handle, char* buffer, int length);
+/* write to a unified handle */
+RAVO_API int uniWrite(int handle, char* data, int length);
+/* send a text up to its first zero byte */
+RAVO_API int uniPrintString(int handle, char* text);
+
+/* Printer commands addressed by unified handle. */
+/* LF: print and feed one line: 0A */
+RAVO_API int uniprintAndFeedLine(int handle);
+/* CR: carriage return: 0D */
+RAVO_API int uniPrintAndCarriageReturn(int handle);
+/* ESC SP n: set right-side character spacing: 1B 20 n */
+RAVO_API int unisetCharRightSpace(int handle, int n);
+/* ESC ! n: select print modes: 1B 21 n */
+RAVO_API int uniselectPrintModel(int handle, int n);
+/* ESC - n: underline mode on or off: 1B 2D n */
+RAVO_API int uniselectOrCancelUnderlineModel(int handle, int n);
+/* ESC @: initialise the printer: 1B 40 */
+RAVO_API int uniinitializePrinter(int handle);
+/* ESC E n: emphasized mode on or off: 1B 45 n */
+RAVO_API int uniselectOrCancelBoldModel(int handle, int n);
+/* ESC G n: double-strike mode on or off: 1B 47 n */
+RAVO_API int uniselectOrCancelDoubelPrintModel(int handle, int n);
+/* ESC M n: select character font: 1B 4D n */
+RAVO_API int uniselectFont(int handle, int n);
+/* ESC R n: select international character set: 1B 52 n */
+RAVO_API int uniselectInternationalCharacterSets(int handle, int n);
+/* ESC V n: 90-degree clockwise rotation on or off: 1B 56 n */
+RAVO_API int uniselectOrCancelCW90(int handle, int n);
+/* ESC t n: select character code table: 1B 74 n */
+RAVO_API int uniselectCharacterCodePage(int handle, int n);
+/* ESC { n: upside-down printing on or off: 1B 7B n */
+RAVO_API int uniselectOrCancelConvertPrintModel(int handle, int n);
+/* GS ! n: select character size: 1D 21 n */
+RAVO_API int uniselectCharacterSize(int handle, int n);
+/* GS B n: white/black reverse printing on or off: 1D 42 n */
+RAVO_API int uniselectOrCancelInvertPrintModel(int handle, int n);
+/* GS V m: select cut mode and cut: 1D 56 m 00 */
+RAVO_API int uniselectCutPagerModerAndCutPager(int handle, int m);
+/* FS ! n: select print modes for Kanji characters: 1C 21 n */
+RAVO_API int unisetChineseCharacterModel(int handle, int n);
+/* FS &: select Kanji character mode: 1C 26 */
+RAVO_API int uniselectChineseCharModel(int handle);
+/* FS - n: Kanji underline mode on or off: 1C 2D n */
+RAVO_API int uniselectOrCancelChineseCharUnderLineModel(int handle, int n);
+/* FS .: cancel Kanji character mode: 1C 2E */
+RAVO_API int uniCancelChineseCharModel(int handle);
+/* FS S n1 n2: set left- and right-side Kanji spacing: 1C 53 n1 n2 */
+RAVO_API int unisetChineseCharLeftAndRightSpace(int handle, int n1, int n2);
+/* FS W n: quadruple-size Kanji on or off: 1C 57 n */
+RAVO_API int uniselectOrCancelChineseCharDoubleWH(int handle, int n);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -1,0 +1,12 @@
+#pragma once
+// Stopping the transfers on a device that is about to be closed.
+
+#include "platform/platform.h"
+
+namespace ravo::platform {
+
+// Makes every transfer on the device that is under way, or that starts later, end soon with what it has
+// moved so far. The device stays open and valid until close(). Safe to call from any thread, repeatedly.
+void interrupt(Handle device);
+
+}  // namespace ravo::platform
