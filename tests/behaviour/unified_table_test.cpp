@@ -76,7 +76,7 @@ TEST_F(UnifiedTable, ReadsWhatThePrinterSentOnEitherKind) {
 }
 
 TEST_F(UnifiedTable, AnEmptyTableResolvesNothing) {
-  char buffer[4] = {'a', 'b', 'c', 'd'};
+  char buffer[5] = "abcd";
   for (int handle : {0, 1, -1}) {
     SCOPED_TRACE(handle);
     EXPECT_EQ(uniprintAndFeedLine(handle), 0);
