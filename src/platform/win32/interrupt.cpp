@@ -10,4 +10,6 @@ namespace ravo::platform {
 
 void interrupt(Handle device) { CancelIoEx(device, nullptr); }
 
+int interrupted_transfer_wait_ms() { return 2000; }
+
 }  // namespace ravo::platform
