@@ -6,6 +6,11 @@
  * Every function returns an int. Opens return a port id (1 or more) or a negative code; reads and
  * writes return a byte count, 0 for an unknown id or a failed transfer; closes return 1 or 0.
  * A port id names entry n of its port list from 1; 0 names the most recently opened entry.
+ * A unified handle (the uni functions) names an entry of one table that holds ports of every kind.
+ * Ids and handles are positions: a close moves every later entry of its list down by one, also when
+ * another thread makes it. Calls from several threads at once are safe (every list is locked, and a
+ * close ends the transfers on its port first), but a program that needs its ids to stay put
+ * serialises its opens and closes.
  */
 #ifndef RAVOPRINTERDLL_H
 #define RAVOPRINTERDLL_H

@@ -5,10 +5,11 @@
 
 #include "ports/device_lifetime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/interrupt.h"
 
@@ -16,10 +17,22 @@ namespace ravo::ports {
 
 namespace {
 
+struct Users {
+  platform::Handle device;
+  int count;
+};
+
+// Only devices in use have an entry; they are few, so a flat list beats a hash map and, once it has
+// grown to the most devices ever used at once, takes no memory per call.
 struct UseCounts {
   std::mutex mutex;
   std::condition_variable released;
-  std::unordered_map<platform::Handle, int> users;  // only devices in use have an entry
+  std::vector<Users> users;
+
+  std::vector<Users>::iterator find(platform::Handle device) {
+    return std::find_if(users.begin(), users.end(), [&](const Users& u) { return u.device == device; });
+  }
+  bool in_use(platform::Handle device) { return find(device) != users.end(); }
 };
 
 UseCounts& use_counts() {
@@ -37,7 +50,12 @@ void retain_device(platform::Handle device) {
   if (device == nullptr) return;
   UseCounts& counts = use_counts();
   std::lock_guard lock(counts.mutex);
-  ++counts.users[device];  // may throw std::bad_alloc, before anything is counted
+  const auto found = counts.find(device);
+  if (found != counts.users.end()) {
+    ++found->count;
+  } else {
+    counts.users.push_back(Users{device, 1});  // may throw std::bad_alloc, before anything is counted
+  }
 }
 
 void release_device(platform::Handle device) {
@@ -46,10 +64,11 @@ void release_device(platform::Handle device) {
   bool last = false;
   {
     std::lock_guard lock(counts.mutex);
-    const auto found = counts.users.find(device);
+    const auto found = counts.find(device);
     if (found == counts.users.end()) return;
-    if (--found->second == 0) {
-      counts.users.erase(found);
+    if (--found->count == 0) {
+      *found = counts.users.back();
+      counts.users.pop_back();
       last = true;
     }
   }
@@ -64,7 +83,7 @@ bool close_device(platform::Handle device) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms < 0 ? 0 : bound_ms);
   {
     std::unique_lock lock(counts.mutex);
-    while (counts.users.contains(device)) {
+    while (counts.in_use(device)) {
       if (bound_ms >= 0 && std::chrono::steady_clock::now() >= give_up) break;
       if (counts.released.wait_for(lock, interrupt_again) == std::cv_status::timeout) {
         lock.unlock();
