@@ -6,6 +6,11 @@
  * Every function returns an int. Opens return a port id (1 or more) or a negative code; reads and
  * writes return a byte count, 0 for an unknown id or a failed transfer; closes return 1 or 0.
  * A port id names entry n of its port list from 1; 0 names the most recently opened entry.
+ * A unified handle (the uni functions) names an entry of one table that holds ports of every kind.
+ * Ids and handles are positions: a close moves every later entry of its list down by one, also when
+ * another thread makes it. Calls from several threads at once are safe (every list is locked, and a
+ * close ends the transfers on its port first), but a program that needs its ids to stay put
+ * serialises its opens and closes.
  */
 #ifndef RAVOPRINTERDLL_H
 #define RAVOPRINTERDLL_H
@@ -64,14 +69,28 @@ RAVO_API int WriteCom(int port, char* data, int length);
 RAVO_API int CloseCom(int port);
 /* one-shot write to the first USB printer */
 RAVO_API int usbportwrite(unsigned int length, char* data);
+/* one-shot write to a serial port */
+RAVO_API int comportwrite(char* portName, int baudRate, unsigned char unused1, unsigned char unused2, unsigned char unused3, unsigned char unused4, unsigned int length, char* data);
+/* one-shot write to a parallel port */
+RAVO_API int Lptportwrite(char* portName, unsigned int length, char* data);
 /* open a USB printer by vendor and product id */
 RAVO_API int OpenUsbByVidPid(int vendorId, int productId);
 /* read from a parallel port */
 RAVO_API int ReadLpt(int port, char* buffer, unsigned short length);
+/* open a serial port in the unified table */
+RAVO_API int uniOpenCom(char* portName, int baudRate);
 /* open a USB printer by ids in the unified table */
 RAVO_API int uniOpenUsbByVidPid(int vendorId, int productId);
 /* open the first USB printer in the unified table */
 RAVO_API int uniOpenUsb(void);
+/* open a parallel port in the unified table */
+RAVO_API int uniOpenLpt(char* portName);
+/* close a unified handle */
+RAVO_API int uniClose(int handle);
+/* read from a unified handle */
+RAVO_API int uniRead(int handle, char* buffer, int length);
+/* write to a unified handle */
+RAVO_API int uniWrite(int handle, char* data, int length);
 /* open the first USB printer and hand over its device handle */
 RAVO_API HANDLE OpenUsbByHandle(void);
 /* write to a device handle */
@@ -80,8 +99,56 @@ RAVO_API int WriteUsbByHandle(HANDLE device, char* data, int length, DWORD* writ
 RAVO_API int ReadUsbbyHandle(HANDLE device, char* buffer, int length, DWORD* received);
 /* close a device handle */
 RAVO_API int CloseUsbByHandle(HANDLE device);
+/* send a text up to its first zero byte */
+RAVO_API int uniPrintString(int handle, char* text);
 /* open the first USB printer read-only */
 RAVO_API int uniOpenUsbRead(void);
+
+/* Printer commands addressed by unified handle. */
+/* LF: print and feed one line: 0A */
+RAVO_API int uniprintAndFeedLine(int handle);
+/* CR: carriage return: 0D */
+RAVO_API int uniPrintAndCarriageReturn(int handle);
+/* ESC SP n: set right-side character spacing: 1B 20 n */
+RAVO_API int unisetCharRightSpace(int handle, int n);
+/* ESC ! n: select print modes: 1B 21 n */
+RAVO_API int uniselectPrintModel(int handle, int n);
+/* ESC - n: underline mode on or off: 1B 2D n */
+RAVO_API int uniselectOrCancelUnderlineModel(int handle, int n);
+/* ESC @: initialise the printer: 1B 40 */
+RAVO_API int uniinitializePrinter(int handle);
+/* ESC E n: emphasized mode on or off: 1B 45 n */
+RAVO_API int uniselectOrCancelBoldModel(int handle, int n);
+/* ESC G n: double-strike mode on or off: 1B 47 n */
+RAVO_API int uniselectOrCancelDoubelPrintModel(int handle, int n);
+/* ESC M n: select character font: 1B 4D n */
+RAVO_API int uniselectFont(int handle, int n);
+/* ESC R n: select international character set: 1B 52 n */
+RAVO_API int uniselectInternationalCharacterSets(int handle, int n);
+/* ESC V n: 90-degree clockwise rotation on or off: 1B 56 n */
+RAVO_API int uniselectOrCancelCW90(int handle, int n);
+/* ESC t n: select character code table: 1B 74 n */
+RAVO_API int uniselectCharacterCodePage(int handle, int n);
+/* ESC { n: upside-down printing on or off: 1B 7B n */
+RAVO_API int uniselectOrCancelConvertPrintModel(int handle, int n);
+/* GS ! n: select character size: 1D 21 n */
+RAVO_API int uniselectCharacterSize(int handle, int n);
+/* GS B n: white/black reverse printing on or off: 1D 42 n */
+RAVO_API int uniselectOrCancelInvertPrintModel(int handle, int n);
+/* GS V m: select cut mode and cut: 1D 56 m 00 */
+RAVO_API int uniselectCutPagerModerAndCutPager(int handle, int m);
+/* FS ! n: select print modes for Kanji characters: 1C 21 n */
+RAVO_API int unisetChineseCharacterModel(int handle, int n);
+/* FS &: select Kanji character mode: 1C 26 */
+RAVO_API int uniselectChineseCharModel(int handle);
+/* FS - n: Kanji underline mode on or off: 1C 2D n */
+RAVO_API int uniselectOrCancelChineseCharUnderLineModel(int handle, int n);
+/* FS .: cancel Kanji character mode: 1C 2E */
+RAVO_API int uniCancelChineseCharModel(int handle);
+/* FS S n1 n2: set left- and right-side Kanji spacing: 1C 53 n1 n2 */
+RAVO_API int unisetChineseCharLeftAndRightSpace(int handle, int n1, int n2);
+/* FS W n: quadruple-size Kanji on or off: 1C 57 n */
+RAVO_API int uniselectOrCancelChineseCharDoubleWH(int handle, int n);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -16,6 +16,12 @@ platform::Handle open_local_device(const char* name, platform::DeviceName form, 
   return handle;
 }
 
+platform::Handle open_serial_device(const char* name, platform::DeviceName form, int baud_rate) {
+  platform::Handle handle = open_local_device(name, form, serial_timeouts);
+  if (handle != nullptr) platform::apply_serial_line_settings(handle, static_cast<std::uint32_t>(baud_rate));
+  return handle;
+}
+
 int read_local_port(platform::Handle handle, char* buffer, int length) {
   if (bad_buffer(buffer, length)) return 0;
   const platform::Transfer done = platform::read(handle, buffer, static_cast<std::uint32_t>(length));

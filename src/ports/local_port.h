@@ -26,6 +26,10 @@ constexpr int no_memory = -2;
 // Opens the named device exclusively and applies the time-outs; nullptr when it cannot be opened.
 platform::Handle open_local_device(const char* name, platform::DeviceName form, const platform::Timeouts& timeouts);
 
+// The serial open: the device, the serial time-outs and the serial line settings; nullptr when it cannot
+// be opened.
+platform::Handle open_serial_device(const char* name, platform::DeviceName form, int baud_rate);
+
 // Appends {first 10 characters of the name, handle} and returns the new id; when the registry cannot
 // grow, closes the handle and returns no_memory.
 template <class Record, class IdRule>
@@ -46,16 +50,28 @@ int read_local_port(platform::Handle handle, char* buffer, int length);
 // Discards what the printer sent and the caller has not read, then writes: bytes written, or 0.
 int write_local_port(platform::Handle handle, const char* data, int length);
 
+// use(entry) for the entry the id names, its device retained meanwhile; 0 when the id names nothing, or
+// when there is no memory to count the device's use.
+template <class Registry, class Use>
+int with_port(const Registry& registry, int port, Use&& use) {
+  try {
+    return registry.with_entry(port, 0, use);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
 // The same through a registry: an id that names no port gives 0 and changes nothing. A close removes the
 // entry whatever the system reports.
 template <class Registry>
 int read_registered_port(Registry& registry, int port, char* buffer, int length) {
-  return registry.with_entry(port, 0, [&](const auto& entry) { return read_local_port(entry.portHandle, buffer, length); });
+  return with_port(registry, port,
+                   [&](const auto& entry) { return read_local_port(entry.portHandle, buffer, length); });
 }
 
 template <class Registry>
 int write_registered_port(Registry& registry, int port, const char* data, int length) {
-  return registry.with_entry(port, 0, [&](const auto& entry) { return write_local_port(entry.portHandle, data, length); });
+  return with_port(registry, port, [&](const auto& entry) { return write_local_port(entry.portHandle, data, length); });
 }
 
 template <class Registry>

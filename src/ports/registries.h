@@ -3,6 +3,7 @@
 // positions: a caller that opens and closes from several threads serialises those calls itself if it
 // needs its ids to stay put.
 
+#include "ports/device_lifetime.h"  // the retain and release hooks must be seen wherever a registry is used
 #include "ports/records.h"
 #include "ports/registry.h"
 

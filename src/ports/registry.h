@@ -77,6 +77,20 @@ class Registry {
     return use(*entry);
   }
 
+  // Takes out the first entry for which match(entry) holds and hands it back: for a caller that holds
+  // no id of its own entry, because other threads' closes may have moved it.
+  template <class Match>
+  std::optional<Record> remove_first(Match&& match) {
+    std::lock_guard lock(mutex_);
+    for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+      if (!match(*entry)) continue;
+      Record removed = *entry;
+      entries_.erase(entry);
+      return removed;
+    }
+    return std::nullopt;
+  }
+
   // Takes the entry out and hands it back; closing what it holds is the caller's business.
   std::optional<Record> remove(int id) {
     std::lock_guard lock(mutex_);

@@ -9,9 +9,8 @@ namespace {
 using namespace ravo;
 
 int open_serial(const char* name, platform::DeviceName form, int baud_rate) {
-  platform::Handle handle = ports::open_local_device(name, form, ports::serial_timeouts);
+  platform::Handle handle = ports::open_serial_device(name, form, baud_rate);
   if (handle == nullptr) return ports::open_failed;
-  platform::apply_serial_line_settings(handle, static_cast<std::uint32_t>(baud_rate));
   return ports::register_local_port(ports::serial_ports, name, handle);
 }
 

@@ -28,4 +28,7 @@ std::unique_ptr<PrinterLine> parallel_line(int index);
 // Wine gives device opens no sharing check, so there a second open of an open port succeeds.
 bool second_open_is_refused();
 
+// Wine cancels no serial transfer that is blocked in the system, so there a close cannot end one.
+bool blocked_transfers_can_be_cancelled();
+
 }  // namespace ravo::testing

@@ -23,5 +23,6 @@ class PtyLine : public PrinterLine {
 std::unique_ptr<PrinterLine> serial_line(int) { return std::make_unique<PtyLine>(); }
 std::unique_ptr<PrinterLine> parallel_line(int) { return std::make_unique<PtyLine>(); }
 bool second_open_is_refused() { return true; }
+bool blocked_transfers_can_be_cancelled() { return true; }
 
 }  // namespace ravo::testing

@@ -30,6 +30,11 @@ PseudoTerminal::~PseudoTerminal() {
   if (master_ >= 0) ::close(master_);
 }
 
+void PseudoTerminal::hang_up() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+}
+
 termios PseudoTerminal::line_settings() const {
   termios settings{};
   ::tcgetattr(master_, &settings);  // on a master, the terminal ioctls reach the slave's settings

@@ -29,6 +29,8 @@ class PseudoTerminal {
   ByteVector receive_all(int quiet_ms = 100);
   // Bytes from the printer to the library.
   void send(const ByteVector& bytes);
+  // Closes the master side, as a printer that goes away: the library's side sees a hang-up.
+  void hang_up();
 
  private:
   int master_ = -1;

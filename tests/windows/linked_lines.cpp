@@ -34,5 +34,6 @@ std::unique_ptr<PrinterLine> parallel_line(int index) {
 }
 
 bool second_open_is_refused() { return !running_under_wine(); }
+bool blocked_transfers_can_be_cancelled() { return !running_under_wine(); }
 
 }  // namespace ravo::testing

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -95,24 +96,35 @@ class WriteSignalsBlocked {
   sigset_t pending_before_{};
 };
 
-// Waits until the descriptor is ready or the deadline passes. Returns poll's events, 0 when the time is up.
-short wait_ready(int fd, short events, Deadline& deadline) {
+// What a wait for the descriptor ended with.
+struct Wait {
+  short events;      // poll's events for the descriptor; 0 when the time is up
+  bool interrupted;  // the device is being closed
+};
+
+// Waits until the descriptor is ready, the deadline passes or the device is interrupted.
+Wait wait_ready(Device& d, short events, Deadline& deadline) {
   for (;;) {
+    if (d.interrupted.load(std::memory_order_acquire)) return Wait{0, true};
     const int wait = deadline.remaining();
-    if (wait == 0) return 0;
-    pollfd entry{fd, events, 0};
-    const int ready = ::poll(&entry, 1, wait);
-    if (ready > 0) return entry.revents;
-    if (ready < 0 && errno != EINTR) return POLLERR;  // let the transfer itself report the error
+    if (wait == 0) return Wait{0, false};
+    pollfd entries[2] = {{d.fd, events, 0}, {d.wake_fd, POLLIN, 0}};
+    const int ready = ::poll(entries, 2, wait);
+    if (ready > 0 && entries[1].revents != 0) return Wait{0, true};
+    if (ready > 0) return Wait{entries[0].revents, false};
+    if (ready < 0 && errno != EINTR) return Wait{POLLERR, false};  // let the transfer itself report the error
   }
 }
 
-void pause_briefly(Deadline& deadline) {
+// Up to 5 ms, less when the deadline is nearer; an interrupt cuts it short.
+void pause_briefly(Device& d, Deadline& deadline) {
   const int wait = deadline.remaining();
   const int ms = wait < 0 || wait > 5 ? 5 : wait;
-  const timespec pause{0, static_cast<long>(ms) * 1000000L};
-  nanosleep(&pause, nullptr);
+  pollfd wake{d.wake_fd, POLLIN, 0};
+  ::poll(&wake, 1, ms);
 }
+
+bool interrupted(const Device& d) { return d.interrupted.load(std::memory_order_acquire); }
 
 }  // namespace
 
@@ -126,13 +138,22 @@ Handle open_device_exclusive(const char* name, DeviceName) {
     return nullptr;
   }
   const bool terminal = ::isatty(fd) == 1;
-  if (terminal) ::ioctl(fd, TIOCEXCL);
   struct stat status {};
-  const bool plain_file = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  auto* opened = new (std::nothrow) Device{fd, terminal, plain_file, Timeouts{}};
+  const bool known = ::fstat(fd, &status) == 0;
+  const bool plain_file = known && S_ISREG(status.st_mode);
+  // A FIFO is left alone: what could be read from it is the library's own output.
+  const bool drain_input = known && S_ISCHR(status.st_mode) && !terminal;
+  const int wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  auto* opened = wake_fd < 0 ? nullptr : new (std::nothrow) Device{fd, terminal, plain_file, drain_input, wake_fd};
   if (opened == nullptr) {
-    if (terminal) ::ioctl(fd, TIOCNXCL);
+    if (wake_fd >= 0) ::close(wake_fd);
     ::close(fd);
+    return nullptr;
+  }
+  if (terminal) {
+    ::ioctl(fd, TIOCEXCL);
+    // Whatever the port family, bytes pass unchanged; a family that sets the line does so afterwards.
+    posix::make_raw(fd);
   }
   return opened;
 }
@@ -141,7 +162,23 @@ void apply_timeouts(Handle handle, const Timeouts& timeouts) { device(handle).ti
 
 void discard_unread_input(Handle handle) {
   Device& d = device(handle);
-  if (d.terminal) ::tcflush(d.fd, TCIFLUSH);
+  if (d.terminal) {
+    ::tcflush(d.fd, TCIFLUSH);
+  } else if (d.drain_input) {
+    // A printer device without a terminal's flush (/dev/usb/lp*, /dev/lp*): read what is waiting until
+    // nothing is left, at most 1 MiB, so that a device that never runs dry cannot hold the write up.
+    unsigned char sink[4096];
+    for (int reads = 0; reads < 256;) {
+      const ssize_t n = ::read(d.fd, sink, sizeof sink);
+      if (n > 0) {
+        ++reads;
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;
+      }
+    }
+  }
 }
 
 Transfer read(Handle handle, void* buffer, std::uint32_t length) {
@@ -149,7 +186,8 @@ Transfer read(Handle handle, void* buffer, std::uint32_t length) {
   Deadline deadline(d.timeouts.read_multiplier, d.timeouts.read_constant, length);
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::uint32_t got = 0;
-  while (got < length) {
+  bool hung_up = false;
+  while (got < length && !interrupted(d)) {
     const ssize_t n = ::read(d.fd, bytes + got, length - got);
     if (n > 0) {
       got += static_cast<std::uint32_t>(n);
@@ -159,8 +197,16 @@ Transfer read(Handle handle, void* buffer, std::uint32_t length) {
     if (n == 0 && !d.terminal) break;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Transfer{got > 0, got};
-    const short events = wait_ready(d.fd, POLLIN, deadline);
-    if (events == 0 || (events & POLLIN) == 0) break;  // time is up, or hung up with nothing to read
+    // The other side has hung up and nothing is left: waiting longer would only spin, as poll reports
+    // the hang-up at once every time.
+    if (hung_up) break;
+    const Wait wait = wait_ready(d, POLLIN, deadline);
+    if (wait.interrupted || wait.events == 0) break;
+    if ((wait.events & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      hung_up = true;  // read what is still there, then stop
+    } else if ((wait.events & POLLIN) == 0) {
+      break;
+    }
   }
   return Transfer{true, got};
 }
@@ -173,7 +219,7 @@ Transfer write(Handle handle, const void* data, std::uint32_t length) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   std::uint32_t put = 0;
   bool waited = false;
-  while (put < length) {
+  while (put < length && !interrupted(d)) {
     const ssize_t n = ::write(d.fd, bytes + put, length - put);
     if (n > 0) {
       put += static_cast<std::uint32_t>(n);
@@ -184,13 +230,15 @@ Transfer write(Handle handle, const void* data, std::uint32_t length) {
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Transfer{put > 0, put};
     // Some drivers (the parallel printer driver among them) report ready without being ready;
     // a short pause keeps such a wait from spinning.
-    if (waited) pause_briefly(deadline);
-    if (wait_ready(d.fd, POLLOUT, deadline) == 0) break;
+    if (waited) pause_briefly(d, deadline);
+    const Wait wait = wait_ready(d, POLLOUT, deadline);
+    if (wait.interrupted || wait.events == 0) break;
     waited = true;
   }
   // As a synchronous Windows serial write, one without a time-out ends when its bytes have gone out, so
   // that a read for the reply starts its time-out after the request has left.
-  if (d.terminal && d.timeouts.write_multiplier == 0 && d.timeouts.write_constant == 0) ::tcdrain(d.fd);
+  if (d.terminal && d.timeouts.write_multiplier == 0 && d.timeouts.write_constant == 0 && !interrupted(d))
+    ::tcdrain(d.fd);
   return Transfer{true, put};
 }
 
@@ -199,6 +247,7 @@ bool close(Handle handle) {
   // Exclusive mode outlives the descriptor on some terminals; without this, the next open would fail.
   if (d->terminal) ::ioctl(d->fd, TIOCNXCL);
   const bool closed = ::close(d->fd) == 0;
+  ::close(d->wake_fd);
   delete d;
   return closed;
 }

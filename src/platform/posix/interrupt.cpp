@@ -1,0 +1,25 @@
+// Interrupting a device's transfers: a flag every transfer tests between its steps, and its eventfd,
+// which every wait of a transfer watches. The eventfd is never read back, so once set it wakes every
+// later wait at once.
+
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "platform/interrupt.h"
+#include "platform/posix/posix_device.h"
+
+namespace ravo::platform {
+
+void interrupt(Handle handle) {
+  posix::Device& d = posix::device(handle);
+  d.interrupted.store(true, std::memory_order_release);
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t ignored = ::write(d.wake_fd, &one, sizeof one);
+}
+
+// The device record is the library's own memory: it goes only once no transfer uses it. The flag and the
+// eventfd end every transfer at its next step, so the wait is short.
+int interrupted_transfer_wait_ms() { return -1; }
+
+}  // namespace ravo::platform

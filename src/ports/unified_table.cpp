@@ -1,0 +1,121 @@
+// The unified handle table: uniOpenCom, uniOpenLpt, uniWrite, uniRead, uniClose and uniPrintString.
+// uniWrite is the uni family's writer. Entries of every kind share one sequence of handles; the opens of
+// the other kinds (USB, network) live with their transports and append to the same table.
+
+#include <cstring>
+#include <new>
+
+#include "RavoPrinterDll.h"
+#include "ports/device_lifetime.h"
+#include "ports/local_port.h"
+#include "ports/registries.h"
+#include "ports/usb_entry.h"
+
+namespace {
+
+using namespace ravo;
+using ports::fs_type;
+
+// Appends the entry and returns its handle; when the table cannot grow, closes the device and returns
+// the open's memory code.
+int register_unified(fs_type entry, platform::Handle handle) {
+  try {
+    return ports::unified_handles.append(entry);
+  } catch (const std::bad_alloc&) {
+    platform::close(handle);
+    return ports::no_memory;
+  }
+}
+
+template <class Block>
+void fill_local_block(Block& block, const char* name, platform::Handle handle) {
+  std::strncpy(block.portName, name, ports::port_name_length);
+  block.portHandle = handle;
+}
+
+// What a NET entry's transfers and close give until the network transport serves them here.
+constexpr int net_transfer_failed = -1;
+constexpr int net_close_failed = 0;
+
+}  // namespace
+
+// Exactly the serial open with the 8-bit name: serial time-outs and line settings.
+int uniOpenCom(char* portName, int baudRate) {
+  platform::Handle handle = ports::open_serial_device(portName, platform::DeviceName::as_given, baudRate);
+  if (handle == nullptr) return ports::open_failed;
+  fs_type entry{};
+  fill_local_block(entry.com, portName, handle);
+  entry.kind = ports::COM;
+  return register_unified(entry, handle);
+}
+
+// Exactly the parallel open with the 8-bit name: the 2 s write time-out, no line settings.
+int uniOpenLpt(char* portName) {
+  platform::Handle handle =
+      ports::open_local_device(portName, platform::DeviceName::as_given, ports::parallel_timeouts);
+  if (handle == nullptr) return ports::open_failed;
+  fs_type entry{};
+  fill_local_block(entry.lpt, portName, handle);
+  entry.kind = ports::LPT;
+  return register_unified(entry, handle);
+}
+
+// COM and LPT entries discard only the port's unread input before the write, as WriteCom and WriteLpt do:
+// the output still queued is the caller's own earlier command. USB entries discard nothing.
+int uniWrite(int handle, char* data, int length) {
+  return ports::with_port(ports::unified_handles, handle, [&](const fs_type& entry) {
+    switch (entry.kind) {
+      case ports::USB:
+        return ports::write_usb_entry(entry.usb, data, length);
+      case ports::COM:
+        return ports::write_local_port(entry.com.portHandle, data, length);
+      case ports::LPT:
+        return ports::write_local_port(entry.lpt.portHandle, data, length);
+      case ports::NET:
+        return net_transfer_failed;  // network entries come with the network transport
+      default:
+        return 0;
+    }
+  });
+}
+
+int uniRead(int handle, char* buffer, int length) {
+  return ports::with_port(ports::unified_handles, handle, [&](const fs_type& entry) {
+    switch (entry.kind) {
+      case ports::USB:
+        return ports::read_usb_entry(entry.usb, buffer, length);
+      case ports::COM:
+        return ports::read_local_port(entry.com.portHandle, buffer, length);
+      case ports::LPT:
+        return ports::read_local_port(entry.lpt.portHandle, buffer, length);
+      case ports::NET:
+        return net_transfer_failed;  // network entries come with the network transport
+      default:
+        return 0;
+    }
+  });
+}
+
+// The entry is removed whatever its close reports; the entries after it move down one handle.
+int uniClose(int handle) {
+  const auto entry = ports::unified_handles.remove(handle);
+  if (!entry) return 0;
+  switch (entry->kind) {
+    case ports::USB:
+      return ports::close_device(entry->usb.deviceHandle) ? 1 : 0;
+    case ports::COM:
+      return ports::close_device(entry->com.portHandle) ? 1 : 0;
+    case ports::LPT:
+      return ports::close_device(entry->lpt.portHandle) ? 1 : 0;
+    case ports::NET:
+      return net_close_failed;  // network entries come with the network transport
+    default:
+      return 0;
+  }
+}
+
+// The text's bytes up to its first zero byte, unchanged; no text sends nothing.
+int uniPrintString(int handle, char* text) {
+  if (text == nullptr) return 0;
+  return uniWrite(handle, text, static_cast<int>(std::strlen(text)));
+}
