@@ -62,7 +62,8 @@ RAVO_API int ReadLpt(int port, char* buffer, unsigned short length);
 
 /*
  * Printer commands addressed by port id: one member per port family (Com, Lpt, Net, Usb), each
- * sending the same bytes through its family's writer and returning the writer's result.
+ * sending the same bytes through its family's writer and returning the writer's result, unless its
+ * comment gives another result.
  * These are C++ functions: their exported names carry their parameter types.
  */
 
@@ -150,9 +151,283 @@ RAVO_API int LptsetCharRightSpace(unsigned short port, int n);
 RAVO_API int ComselectPrintModel(unsigned short port, int n);
 RAVO_API int LptselectPrintModel(unsigned short port, int n);
 
+/* ESC a n: select justification: 1B 61 n */
+RAVO_API int ComselectAlignment(unsigned short port, int n);
+RAVO_API int LptselectAlignment(unsigned short port, int n);
+
+/* GS L: set left margin: 1D 4C nL nH */
+RAVO_API int ComsetLeftSpace(unsigned short port, int nL, int nH);
+RAVO_API int LptsetLeftSpace(unsigned short port, int nL, int nH);
+
+/* GS W: set print area width: 1D 57 nL nH */
+RAVO_API int ComsetPrintAreaWidth(unsigned short port, int nL, int nH);
+RAVO_API int LptsetPrintAreaWidth(unsigned short port, int nL, int nH);
+
+/* ESC $: set absolute print position: 1B 24 nL nH */
+RAVO_API int ComsetAbsolutePrintPosition(unsigned short port, int nL, int nH);
+RAVO_API int LptsetAbsolutePrintPosition(unsigned short port, int nL, int nH);
+
+/* ESC \: set relative print position: 1B 5C nL nH */
+RAVO_API int ComsetRelativeHorizontalPrintPosition(unsigned short port, int nL, int nH);
+RAVO_API int LptsetRelativeHorizontalPrintPosition(unsigned short port, int nL, int nH);
+
+/* HT: horizontal tab: 09 */
+RAVO_API int ComhorizontalPositioning(unsigned short port);
+RAVO_API int LpthorizontalPositioning(unsigned short port);
+
+/* ESC D: set horizontal tab positions: 1B 44, the count bytes at tabs, 00; 0 and nothing sent for a count
+   outside 0..204797 or a null list */
+RAVO_API int ComsetHorizontalmovementPosition(unsigned short port, char* const tabs, int count);
+RAVO_API int LptsetHorizontalmovementPosition(unsigned short port, char* const tabs, int count);
+
+/* GS P: set motion units: 1D 50 x y */
+RAVO_API int ComsetHorizontalAndVerticalMoveUnit(unsigned short port, int x, int y);
+RAVO_API int LptsetHorizontalAndVerticalMoveUnit(unsigned short port, int x, int y);
+
+/* ESC 3 n: set line spacing: 1B 33 n */
+RAVO_API int ComsetLineSpaceing(unsigned short port, int n);
+RAVO_API int LptsetLineSpaceing(unsigned short port, int n);
+
+/* ESC 2: default line spacing: 1B 32 */
+RAVO_API int ComsetDefultLineSpacing(unsigned short port);
+RAVO_API int LptsetDefultLineSpacing(unsigned short port);
+
+/* ESC J n: print and feed paper: 1B 4A n */
+RAVO_API int ComprintAndFeed(unsigned short port, int n);
+RAVO_API int LptprintAndFeed(unsigned short port, int n);
+
+/* ESC d n: print and feed n lines: 1B 64 n */
+RAVO_API int ComprintAndFeedForward(unsigned short port, int n);
+RAVO_API int LptprintAndFeedForward(unsigned short port, int n);
+
+/* FF: print and return to standard mode: 0C */
+RAVO_API int ComprintAndBackStandardmodel(unsigned short port);
+RAVO_API int LptprintAndBackStandardmodel(unsigned short port);
+
 /* GS V m: select cut mode and cut: 1D 56 m; uni: 1D 56 m 00 */
 RAVO_API int ComselectCutPagerModerAndCutPager(unsigned short port, int m);
 RAVO_API int LptselectCutPagerModerAndCutPager(unsigned short port, int m);
+
+/* GS V m n: feed and cut: 1D 56 m n */
+RAVO_API int ComselectCutPagerModerAndCutPager2(unsigned short port, int m, int n);
+RAVO_API int LptselectCutPagerModerAndCutPager2(unsigned short port, int m, int n);
+
+/* ESC L: select page mode: 1B 4C */
+RAVO_API int ComselectPageModel(unsigned short port);
+RAVO_API int LptselectPageModel(unsigned short port);
+
+/* ESC S: select standard mode: 1B 53 */
+RAVO_API int ComselectStandardModel(unsigned short port);
+RAVO_API int LptselectStandardModel(unsigned short port);
+
+/* ESC T n: print direction in page mode: 1B 54 n */
+RAVO_API int ComselectPrintDirectionUnderPageModel(unsigned short port, int n);
+RAVO_API int LptselectPrintDirectionUnderPageModel(unsigned short port, int n);
+
+/* ESC W: printing area in page mode: 1B 57 xL xH yL yH dxL dxH dyL dyH */
+RAVO_API int ComsetPrintAreaUnderPageModel(unsigned short port, int xL, int xH, int yL, int yH, int dxL, int dxH, int dyL, int dyH);
+RAVO_API int LptsetPrintAreaUnderPageModel(unsigned short port, int xL, int xH, int yL, int yH, int dxL, int dxH, int dyL, int dyH);
+
+/* GS $: absolute vertical position in page mode: 1D 24 nL nH */
+RAVO_API int ComsetAbsolutePositionUnderPageModel(unsigned short port, int nL, int nH);
+RAVO_API int LptsetAbsolutePositionUnderPageModel(unsigned short port, int nL, int nH);
+
+/* GS \: relative vertical position in page mode: 1D 5C nL nH */
+RAVO_API int ComsetVerticalRelativePositionUnderPageModel(unsigned short port, int nL, int nH);
+RAVO_API int LptsetVerticalRelativePositionUnderPageModel(unsigned short port, int nL, int nH);
+
+/* ESC FF: print data in page mode: 1B 0C */
+RAVO_API int ComprintByPagemodel(unsigned short port);
+RAVO_API int LptprintByPagemodel(unsigned short port);
+
+/* CAN: cancel print data in page mode: 18 */
+RAVO_API int ComcanclePrintDataByPagemodel(unsigned short port);
+RAVO_API int LptcanclePrintDataByPagemodel(unsigned short port);
+
+/* ESC p: cash-drawer kick-out pulse: 1B 70 m t1 t2 */
+RAVO_API int ComcreatCashboxContorlPulse(unsigned short port, int m, int t1, int t2);
+RAVO_API int LptcreatCashboxContorlPulse(unsigned short port, int m, int t1, int t2);
+
+/* DLE DC4 1: pulse in real time: 10 14 01 m t */
+RAVO_API int ComopenCashboxRealtime(unsigned short port, int m, int t);
+RAVO_API int LptopenCashboxRealtime(unsigned short port, int m, int t);
+
+/* ESC B: sound the buzzer: 1B 42 p1 p2 */
+RAVO_API int ComprinterOrderBuzzingHint(unsigned short port, int p1, int p2);
+RAVO_API int LptprinterOrderBuzzingHint(unsigned short port, int p1, int p2);
+
+/* ESC C: buzzer and warning light: 1B 43 p1 p2 p3 */
+RAVO_API int ComprinterOrderBuzzingAndWarningLight(unsigned short port, int p1, int p2, int p3);
+RAVO_API int LptprinterOrderBuzzingAndWarningLight(unsigned short port, int p1, int p2, int p3);
+
+/* ESC c 5 n: panel buttons on or off: 1B 63 35 n */
+RAVO_API int ComallowOrForbidPressButton(unsigned short port, int n);
+RAVO_API int LptallowOrForbidPressButton(unsigned short port, int n);
+
+/* ESC c 3 n: paper sensors for paper-end signals: 1B 63 33 n */
+RAVO_API int ComselectPrintTransducerOutPutPageOutSignal(unsigned short port, int n);
+RAVO_API int LptselectPrintTransducerOutPutPageOutSignal(unsigned short port, int n);
+
+/* ESC c 4 n: paper sensors to stop printing: 1B 63 34 n */
+RAVO_API int ComselectPrintTransducerStopPrint(unsigned short port, int n);
+RAVO_API int LptselectPrintTransducerStopPrint(unsigned short port, int n);
+
+/* ESC = n: select peripheral device: 1B 3D n */
+RAVO_API int ComselectPrinter(unsigned short port, int n);
+RAVO_API int LptselectPrinter(unsigned short port, int n);
+
+/* GS r n: transmit status: 1D 72 n */
+RAVO_API int ComreturnState(unsigned short port, int n);
+RAVO_API int LptreturnState(unsigned short port, int n);
+
+/* DLE EOT n: real-time status: 10 04 n */
+RAVO_API int ComsendRealtimestatus(unsigned short port, int n);
+RAVO_API int LptsendRealtimestatus(unsigned short port, int n);
+
+/* DLE ENQ n: real-time request: 10 05 n */
+RAVO_API int ComrequestRealtimeForPrint(unsigned short port, int n);
+RAVO_API int LptrequestRealtimeForPrint(unsigned short port, int n);
+
+/* GS a n: automatic status back: 1D 61 n */
+RAVO_API int ComopenOrCloseAutoReturnPrintState(unsigned short port, int n);
+RAVO_API int LptopenOrCloseAutoReturnPrintState(unsigned short port, int n);
+
+/* ESC & 3 c1 c2: define user characters: 1B 26 03 c1 c2, then length bytes of charData; 0 and nothing sent for a
+   length outside 0..204795 or null data */
+RAVO_API int ComdefineuserDefinedCharacters(unsigned short port, int c1, int c2, char* const charData, int length);
+RAVO_API int LptdefineuserDefinedCharacters(unsigned short port, int c1, int c2, char* const charData, int length);
+
+/* ESC ? n: cancel a user character: 1B 3F n */
+RAVO_API int ComcancelUserDefinedCharacters(unsigned short port, int n);
+RAVO_API int LptcancelUserDefinedCharacters(unsigned short port, int n);
+
+/* ESC % n: user character set on or off: 1B 25 n */
+RAVO_API int ComselectOrCancleCustomChar(unsigned short port, int n);
+RAVO_API int LptselectOrCancleCustomChar(unsigned short port, int n);
+
+/* GS :: start or end a macro definition: 1D 3A */
+RAVO_API int ComstartOrStopMacrodeFinition(unsigned short port);
+RAVO_API int LptstartOrStopMacrodeFinition(unsigned short port);
+
+/* GS ^ r t m: execute the macro: 1D 5E r t m */
+RAVO_API int ComexecuteMacrodeCommand(unsigned short port, int r, int t, int m);
+RAVO_API int LptexecuteMacrodeCommand(unsigned short port, int r, int t, int m);
+
+/* GS ( A: hexadecimal dump: 1D 28 41 02 00 00 01 */
+RAVO_API int ComexecutePrintDataSaveByTransformToHex(unsigned short port);
+RAVO_API int LptexecutePrintDataSaveByTransformToHex(unsigned short port);
+
+/* GS h n: barcode height: 1D 68 n */
+RAVO_API int ComsetBarcodeHeight(unsigned short port, int n);
+RAVO_API int LptsetBarcodeHeight(unsigned short port, int n);
+
+/* GS w n: barcode module width: 1D 77 n */
+RAVO_API int ComsetBarcodeWidth(unsigned short port, int n);
+RAVO_API int LptsetBarcodeWidth(unsigned short port, int n);
+
+/* GS H n: HRI print position: 1D 48 n */
+RAVO_API int ComselectHRICharacterPrintPosition(unsigned short port, int n);
+RAVO_API int LptselectHRICharacterPrintPosition(unsigned short port, int n);
+
+/* GS f n: HRI font: 1D 66 n */
+RAVO_API int ComselectHRIFont(unsigned short port, int n);
+RAVO_API int LptselectHRIFont(unsigned short port, int n);
+
+/* GS k: a whole barcode job: 1B 40 1B 61 alignment 1D 48 hriPosition 1D 77 moduleWidth 1D 68 barcodeHeight 1D 6B
+   barcodeType L1, barcodeData, trailingText, 0A 0A 1B 40 00 in one write; returns 1, or -1 when the write fails
+   or a text is null, over 200 bytes, or both over 233 */
+RAVO_API int ComPrintbarCodes(unsigned short port, char* barcodeData, char* trailingText, int barcodeType, int moduleWidth, int barcodeHeight, int alignment, int hriPosition);
+RAVO_API int LptPrintbarCodes(unsigned short port, char* barcodeData, char* trailingText, int barcodeType, int moduleWidth, int barcodeHeight, int alignment, int hriPosition);
+
+/* GS ( k 0 g: QR module size: 1D 28 6B 30 67 n */
+RAVO_API int ComSetsTheSizeOfTheQRCodeSymbolModule(unsigned short port, int n);
+RAVO_API int LptSetsTheSizeOfTheQRCodeSymbolModule(unsigned short port, int n);
+
+/* GS ( k 0 i: QR error correction: 1D 28 6B 30 69 n */
+RAVO_API int ComSetsTheErrorCorrectionLevelForQRCodeSymbol(unsigned short port, int n);
+RAVO_API int LptSetsTheErrorCorrectionLevelForQRCodeSymbol(unsigned short port, int n);
+
+/* GS ( k 0 81: print the stored QR Code: 1D 28 6B 30 81 */
+RAVO_API int ComPrintsTheQRCodeSymbolDataInTheSymbolStorageArea(unsigned short port);
+RAVO_API int LptPrintsTheQRCodeSymbolDataInTheSymbolStorageArea(unsigned short port);
+
+/* GS ( k 31 52: QR stored size: 1D 28 6B 03 00 31 52 30 */
+RAVO_API int ComTransmitsTheSizeOfTheSymbolDataInTheSymbolStorageAreaQRCode(unsigned short port);
+RAVO_API int LptTransmitsTheSizeOfTheSymbolDataInTheSymbolStorageAreaQRCode(unsigned short port);
+
+/* GS ( k 30 41: PDF417 columns: 1D 28 6B 03 00 30 41 n */
+RAVO_API int ComSetsTheNumberOfColumnsOfTheDataAreaForPDF417(unsigned short port, int n);
+RAVO_API int LptSetsTheNumberOfColumnsOfTheDataAreaForPDF417(unsigned short port, int n);
+
+/* GS ( k 30 42: PDF417 rows: 1D 28 6B 03 00 30 42 n */
+RAVO_API int ComSetsTheNumberOfRowsOfTheDataAreaForPDF417(unsigned short port, int n);
+RAVO_API int LptSetsTheNumberOfRowsOfTheDataAreaForPDF417(unsigned short port, int n);
+
+/* GS ( k 30 43: PDF417 module width: 1D 28 6B 03 00 30 43 n */
+RAVO_API int ComSetsTheModuleWidthOfPDF417(unsigned short port, int n);
+RAVO_API int LptSetsTheModuleWidthOfPDF417(unsigned short port, int n);
+
+/* GS ( k 30 44: PDF417 module height: 1D 28 6B 03 00 30 44 n */
+RAVO_API int ComSetsTheModuleHeightForPDF417(unsigned short port, int n);
+RAVO_API int LptSetsTheModuleHeightForPDF417(unsigned short port, int n);
+
+/* GS ( k 30 45: PDF417 error correction: 1D 28 6B 04 00 30 45 m n */
+RAVO_API int ComSetsTheErrorCorrectionLevelForPDF417(unsigned short port, int m, int n);
+RAVO_API int LptSetsTheErrorCorrectionLevelForPDF417(unsigned short port, int m, int n);
+
+/* GS ( k 30 46: PDF417 options: 1D 28 6B 03 00 30 46 n */
+RAVO_API int ComSpecifiesOrCancelsVariousPDF417SymbolOptions(unsigned short port, int n);
+RAVO_API int LptSpecifiesOrCancelsVariousPDF417SymbolOptions(unsigned short port, int n);
+
+/* GS ( k 30 50: store PDF417 data: 1D 28 6B pL pH 30 50 30, then length bytes of data; 0 and nothing sent for a
+   length outside 0..204792 or null data */
+RAVO_API int ComStoresSymbolDataInThePDF417SymbolStorageArea(unsigned short port, int pL, int pH, char* const data, int length);
+RAVO_API int LptStoresSymbolDataInThePDF417SymbolStorageArea(unsigned short port, int pL, int pH, char* const data, int length);
+
+/* GS ( k 30 51: print the stored PDF417: 1D 28 6B 03 00 30 51 30 */
+RAVO_API int ComPrintsThePDF417SymbolDataInTheSymbolStorageArea(unsigned short port);
+RAVO_API int LptPrintsThePDF417SymbolDataInTheSymbolStorageArea(unsigned short port);
+
+/* GS ( k 30 52: PDF417 stored size: 1D 28 6B 03 00 30 52 30 */
+RAVO_API int ComTransmitsTheSizeOfTheSymbolDataInTheSymbolStorageAreaPDF417(unsigned short port);
+RAVO_API int LptTransmitsTheSizeOfTheSymbolDataInTheSymbolStorageAreaPDF417(unsigned short port);
+
+/* GS ( k 32 41: MaxiCode mode: 1D 28 6B 03 00 32 41 n */
+RAVO_API int ComSpecifiesTheModeForMaxiCodeSymbol(unsigned short port, int n);
+RAVO_API int LptSpecifiesTheModeForMaxiCodeSymbol(unsigned short port, int n);
+
+/* GS ( k 32 50: store MaxiCode data: 1D 28 6B pL pH 32 50 30, then length bytes of data; 0 and nothing sent for
+   a length outside 0..204792 or null data */
+RAVO_API int ComStoresSymbolDataInItheMaxiCodeSymbolStorageArea(unsigned short port, int pL, int pH, char* const data, int length);
+RAVO_API int LptStoresSymbolDataInItheMaxiCodeSymbolStorageArea(unsigned short port, int pL, int pH, char* const data, int length);
+
+/* GS ( k 32 51: print the stored MaxiCode: 1D 28 6B 03 00 32 51 30 */
+RAVO_API int ComPrintsTheMaxiCodeSymbolDataInTheSymbolStorageArea(unsigned short port);
+RAVO_API int LptPrintsTheMaxiCodeSymbolDataInTheSymbolStorageArea(unsigned short port);
+
+/* GS ( k 32 52: MaxiCode stored size: 1D 28 6B 03 00 32 52 30 */
+RAVO_API int ComTransmitsTheSizeOfTheEncodedSymbolDataInTheSymbolStorageAreaMaxiCode(unsigned short port);
+RAVO_API int LptTransmitsTheSizeOfTheEncodedSymbolDataInTheSymbolStorageAreaMaxiCode(unsigned short port);
+
+/* GS ( k: a whole QR Code job: four writes: 1B 40 0A 1D 28 6B 30 67 moduleSize / 1D 28 6B 30 69 and 48 49 50 51
+   for errorLevel 0..3 / 1D 28 6B 30 80 nL nH, data and its NUL / 1D 28 6B 30 81 1B 4A FA 1D 56 01 with cutAfter,
+   else 1D 28 6B 30 81 1B 4A C8; returns 1, -1 at the first failed write or for null data or data of 65535 bytes
+   or more, -100 after the first write for another errorLevel */
+RAVO_API int ComTwobarCodes(unsigned short port, char* data, int moduleSize, int errorLevel, int cutAfter);
+RAVO_API int LptTwobarCodes(unsigned short port, char* data, int moduleSize, int errorLevel, int cutAfter);
+
+/* ESC *: bit image: 1B 2A m nL nH, then nL + 256 nH data bytes (m 0 or 1) or three times as many (m 32 or 33);
+   -1 for another m; 0 and nothing sent for nL or nH outside 0..255 or null data */
+RAVO_API int ComselectBmpModel(unsigned short port, int m, int nL, int nH, char* const imageData);
+RAVO_API int LptselectBmpModel(unsigned short port, int m, int nL, int nH, char* const imageData);
+
+/* FS p n m: print NV bit image: 1C 70 n m */
+RAVO_API int ComprintBmpInFLASH(unsigned short port, int n, int m);
+RAVO_API int LptprintBmpInFLASH(unsigned short port, int n, int m);
+
+/* GS / m: print downloaded bit image: 1D 2F m */
+RAVO_API int ComprintDownLoadBmp(unsigned short port, int m);
+RAVO_API int LptprintDownLoadBmp(unsigned short port, int m);
 
 #endif /* __cplusplus */
 

@@ -1,0 +1,21 @@
+#pragma once
+// One-dimensional barcode jobs (GS k) with their own result rules.
+
+#include "frame/deliver.h"
+
+namespace ravo::commands {
+
+// A whole barcode job in one write: ESC @, ESC a alignment, GS H hriPosition, GS w moduleWidth,
+// GS h barcodeHeight, GS k barcodeType n and the n bytes of barcodeData, then trailingText as print data,
+// and LF LF ESC @ NUL. 1 when the write took bytes, -1 when it took none or failed. Refused with -1 for a
+// null text, a barcodeData or trailingText longer than 200 bytes, or the two longer than 233 together.
+frame::Script<> PrintbarCodes(const char* barcodeData, const char* trailingText, int barcodeType, int moduleWidth,
+                              int barcodeHeight, int alignment, int hriPosition);
+
+// A bare GS k in two writes, the command and then the data. A barcodeType above 6 takes the form with a
+// length byte (GS k m n, then the n data bytes); 6 and below the NUL-terminated form (GS k m, then the
+// data and its NUL). The data go out only after the command was taken; the result is the data write's
+// result, or -1 when the command write took nothing or failed, or for null data.
+frame::Script<> printBarcode(int barcodeType, const char* barcodeData);
+
+}  // namespace ravo::commands
