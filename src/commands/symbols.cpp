@@ -1,6 +1,7 @@
 #include "commands/symbols.h"
 
 #include <array>
+#include <new>
 
 #include "commands/bytes.h"
 #include "commands/pieces.h"
@@ -12,10 +13,10 @@ namespace {
 constexpr std::uint8_t pdf417 = 0x30;
 constexpr std::uint8_t maxicode = 0x32;
 
-frame::Script<> store_symbol_data(std::uint8_t symbology, int pL, int pH, const char* data, int length) {
+frame::Script<OnePiece> store_symbol_data(std::uint8_t symbology, int pL, int pH, const char* data, int length) {
   constexpr int head = 8;
   if (length < 0 || length > longest_command - head || (data == nullptr && length > 0)) {
-    return frame::Script<>::refuse(0);
+    return frame::Script<OnePiece>::refuse(0);
   }
   // GS ( k pL pH cn fn=50 m=30: store the data in the symbol storage area
   return head_and_data({0x1D, 0x28, 0x6B, low_byte(pL), low_byte(pH), symbology, 0x50, 0x30}, data,
@@ -28,21 +29,7 @@ constexpr std::array<std::uint8_t, 4> qr_levels = {0x48, 0x49, 0x50, 0x51};
 // The store length counts the NUL and travels in two bytes.
 constexpr std::size_t longest_qr_data = 0xFFFF - 1;
 
-}  // namespace
-
-frame::Script<> StoresSymbolDataInThePDF417SymbolStorageArea(int pL, int pH, const char* data, int length) {
-  return store_symbol_data(pdf417, pL, pH, data, length);
-}
-
-frame::Script<> StoresSymbolDataInItheMaxiCodeSymbolStorageArea(int pL, int pH, const char* data, int length) {
-  return store_symbol_data(maxicode, pL, pH, data, length);
-}
-
-frame::Script<> TwobarCodes(const char* data, int moduleSize, int errorLevel, int cutAfter) {
-  if (data == nullptr) return frame::Script<>::refuse(-1);
-  const std::size_t length = text_length(data, longest_qr_data);
-  if (length > longest_qr_data) return frame::Script<>::refuse(-1);
-
+frame::Script<> qr_code_job(const char* data, std::size_t length, int moduleSize, int errorLevel, int cutAfter) {
   frame::Script<> script;
   frame::PieceList& pieces = script.source;
   pieces.bytes().reserve(length + 1 + 33);
@@ -71,6 +58,27 @@ frame::Script<> TwobarCodes(const char* data, int moduleSize, int errorLevel, in
   pieces.end_piece();
   script.rule = {-1, 1};
   return script;
+}
+
+}  // namespace
+
+frame::Script<OnePiece> StoresSymbolDataInThePDF417SymbolStorageArea(int pL, int pH, const char* data, int length) {
+  return store_symbol_data(pdf417, pL, pH, data, length);
+}
+
+frame::Script<OnePiece> StoresSymbolDataInItheMaxiCodeSymbolStorageArea(int pL, int pH, const char* data, int length) {
+  return store_symbol_data(maxicode, pL, pH, data, length);
+}
+
+frame::Script<> TwobarCodes(const char* data, int moduleSize, int errorLevel, int cutAfter) {
+  if (data == nullptr) return frame::Script<>::refuse(-1);
+  const std::size_t length = text_length(data, longest_qr_data);
+  if (length > longest_qr_data) return frame::Script<>::refuse(-1);
+  try {
+    return qr_code_job(data, length, moduleSize, errorLevel, cutAfter);
+  } catch (const std::bad_alloc&) {
+    return frame::Script<>::refuse(-1);  // nothing sent
+  }
 }
 
 }  // namespace ravo::commands

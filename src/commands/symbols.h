@@ -2,6 +2,7 @@
 // Two-dimensional symbols (GS ( k): the store commands, which carry the caller's data, and the QR Code
 // job with its own result rule.
 
+#include "commands/pieces.h"
 #include "frame/deliver.h"
 
 namespace ravo::commands {
@@ -9,10 +10,10 @@ namespace ravo::commands {
 // GS ( k pL pH 30 50 30 d1 ... dk: store PDF417 symbol data. pL and pH are sent as given (the caller's
 // count of the bytes after pH), with the length data bytes, in one write. Refused with 0 for a length below
 // 0 or above 204,792, or null data with a positive length.
-frame::Script<> StoresSymbolDataInThePDF417SymbolStorageArea(int pL, int pH, const char* data, int length);
+frame::Script<OnePiece> StoresSymbolDataInThePDF417SymbolStorageArea(int pL, int pH, const char* data, int length);
 
 // GS ( k pL pH 32 50 30 d1 ... dk: store MaxiCode symbol data; as the PDF417 store command.
-frame::Script<> StoresSymbolDataInItheMaxiCodeSymbolStorageArea(int pL, int pH, const char* data, int length);
+frame::Script<OnePiece> StoresSymbolDataInItheMaxiCodeSymbolStorageArea(int pL, int pH, const char* data, int length);
 
 // A whole QR Code job in four writes: ESC @ LF and the module size; the error-correction level (0 to 3 send
 // 48, 49, 50, 51); the data and their NUL stored; print, feed and cut when cutAfter is not 0, print and feed
