@@ -78,11 +78,14 @@ class OnePiece {
 inline frame::Script<OnePiece> head_and_data(std::initializer_list<std::uint8_t> head, const char* data,
                                              std::size_t length, std::initializer_list<std::uint8_t> tail = {}) {
   frame::Script<OnePiece> script{std::nullopt, OnePiece(head.size() + length + tail.size())};
-  if (!script.source.ready()) return frame::Script<OnePiece>::refuse(0);
-  script.source.put(head);
-  script.source.put(data, length);
-  script.source.put(tail);
-  return script;
+  if (script.source.ready()) {
+    script.source.put(head);
+    script.source.put(data, length);
+    script.source.put(tail);
+  } else {
+    script.refused = 0;
+  }
+  return script;  // one object from here to the write: the bytes are never copied
 }
 
 }  // namespace ravo::commands
