@@ -24,6 +24,7 @@ struct usb_fs_type {
   std::uint16_t vid;  // only the opens by vendor and product id fill these two
   std::uint16_t pid;
   platform::Handle deviceHandle;
+  bool read_only;  // opened by uniOpenUsbRead: writes give 0, reads wait a bounded time
 };
 
 struct net_fs_type {
