@@ -85,7 +85,7 @@ inline frame::Script<OnePiece> head_and_data(std::initializer_list<std::uint8_t>
   } else {
     script.refused = 0;
   }
-  return script;  // one object from here to the write: the bytes are never copied
+  return script;  // a single named result, so that it is built in place
 }
 
 }  // namespace ravo::commands
