@@ -17,17 +17,12 @@ constexpr std::size_t longest_texts = 233;
 
 }  // namespace
 
-frame::Script<OnePiece> PrintbarCodes(const char* barcodeData, const char* trailingText, int barcodeType,
-                                      int moduleWidth, int barcodeHeight, int alignment, int hriPosition) {
-  using Job = frame::Script<OnePiece>;
-  if (barcodeData == nullptr || trailingText == nullptr) return Job::refuse(-1);
-  const std::size_t barcode_length = text_length(barcodeData, longest_barcode);
-  const std::size_t trailing_length = text_length(trailingText, longest_trailing_text);
-  if (barcode_length > longest_barcode || trailing_length > longest_trailing_text ||
-      barcode_length + trailing_length > longest_texts) {
-    return Job::refuse(-1);
-  }
-  Job job{std::nullopt, OnePiece(barcode_length + trailing_length + 23), {-1, 1}};
+namespace {
+
+frame::Script<OnePiece> barcode_job(const char* barcodeData, std::size_t barcode_length, const char* trailingText,
+                                    std::size_t trailing_length, int barcodeType, int moduleWidth, int barcodeHeight,
+                                    int alignment, int hriPosition) {
+  frame::Script<OnePiece> job{std::nullopt, OnePiece(barcode_length + trailing_length + 23), {-1, 1}};
   job.source.put({0x1B, 0x40,                           // ESC @: initialise
                   0x1B, 0x61, low_byte(alignment),      // ESC a n: justification
                   0x1D, 0x48, low_byte(hriPosition),    // GS H n: HRI position
@@ -37,7 +32,22 @@ frame::Script<OnePiece> PrintbarCodes(const char* barcodeData, const char* trail
   job.source.put(barcodeData, barcode_length);
   job.source.put(trailingText, trailing_length);
   job.source.put({0x0A, 0x0A, 0x1B, 0x40, 0x00});  // LF LF, ESC @ back to the defaults, NUL
-  return job;
+  return job;                                      // a single named result, so that it is built in place
+}
+
+}  // namespace
+
+frame::Script<OnePiece> PrintbarCodes(const char* barcodeData, const char* trailingText, int barcodeType,
+                                      int moduleWidth, int barcodeHeight, int alignment, int hriPosition) {
+  if (barcodeData == nullptr || trailingText == nullptr) return frame::Script<OnePiece>::refuse(-1);
+  const std::size_t barcode_length = text_length(barcodeData, longest_barcode);
+  const std::size_t trailing_length = text_length(trailingText, longest_trailing_text);
+  if (barcode_length > longest_barcode || trailing_length > longest_trailing_text ||
+      barcode_length + trailing_length > longest_texts) {
+    return frame::Script<OnePiece>::refuse(-1);
+  }
+  return barcode_job(barcodeData, barcode_length, trailingText, trailing_length, barcodeType, moduleWidth,
+                     barcodeHeight, alignment, hriPosition);
 }
 
 CommandThenData::CommandThenData(std::initializer_list<std::uint8_t> command, const char* data, std::size_t length)
