@@ -1,6 +1,6 @@
 #pragma once
-// What the hand-written producers share: appending bytes to the piece being built, and the bounds on
-// what they assemble.
+// What the hand-written producers share: the bounds on what they assemble, and the one-piece source their
+// single-write commands are assembled in.
 
 #include <array>
 #include <cstddef>
@@ -19,15 +19,6 @@ namespace ravo::commands {
 // The longest command assembled in one piece, head included. A call that would make a longer one is
 // refused with nothing sent, so that no length wraps and no producer reads a caller's data without bound.
 inline constexpr int longest_command = 204800;
-
-inline void put(frame::PieceList& pieces, std::initializer_list<std::uint8_t> bytes) {
-  pieces.bytes().insert(pieces.bytes().end(), bytes);
-}
-
-inline void put(frame::PieceList& pieces, const char* data, std::size_t length) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-  pieces.bytes().insert(pieces.bytes().end(), bytes, bytes + length);
-}
 
 // The length of a NUL-terminated text, or limit + 1 for a longer one: the text is read no further.
 inline std::size_t text_length(const char* text, std::size_t limit) {
