@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +58,116 @@ void BM_ComselectFont_PseudoTerminal(benchmark::State& state) {
   ::close(master);
 }
 BENCHMARK(BM_ComselectFont_PseudoTerminal);
+
+// Each command group's cost through the Com family into /dev/null, beside a bare write() of the same bytes
+// in the same writes (the floor any library call sits on) and WriteCom of the same bytes (the port's own
+// share). The commands with caller data build only the bytes they send, so the 1 KB store command and a
+// list of ten tabs cost about what their write costs.
+struct Group {
+  const char* name;
+  std::function<int(unsigned short)> command;
+  std::vector<std::vector<char>> writes;  // the bytes the command sends, write by write
+};
+
+std::vector<char> bytes(std::initializer_list<int> values) {
+  std::vector<char> out;
+  for (int v : values) out.push_back(static_cast<char>(v));
+  return out;
+}
+std::vector<char> operator+(std::vector<char> a, const std::vector<char>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+char ten_tabs[] = {8, 16, 24, 32, 40, 48, 56, 64, 72, 80};
+char ean13[] = "012345678905";
+char no_text[] = "";
+char qr_text[] = "https://example.com/receipt/0001";
+std::vector<char> kilobyte(1024, 'P');
+std::vector<char> characters = bytes({12}) + std::vector<char>(36, '\x81');
+std::vector<char> columns(3 * 100, '\x55');
+
+const std::vector<Group>& groups() {
+  static const std::vector<Group> all = {
+      {"layout/setLeftSpace", [](unsigned short p) { return ComsetLeftSpace(p, 32, 0); }, {bytes({0x1D, 0x4C, 32, 0})}},
+      {"layout/setHorizontalmovementPosition_10tabs",
+       [](unsigned short p) { return ComsetHorizontalmovementPosition(p, ten_tabs, 10); },
+       {bytes({0x1B, 0x44}) + std::vector<char>(ten_tabs, ten_tabs + 10) + bytes({0})}},
+      {"page/setPrintAreaUnderPageModel",
+       [](unsigned short p) { return ComsetPrintAreaUnderPageModel(p, 0, 0, 0, 0, 0x80, 1, 0xE8, 3); },
+       {bytes({0x1B, 0x57, 0, 0, 0, 0, 0x80, 1, 0xE8, 3})}},
+      {"peripherals/creatCashboxContorlPulse",
+       [](unsigned short p) { return ComcreatCashboxContorlPulse(p, 0, 25, 250); },
+       {bytes({0x1B, 0x70, 0, 25, 250})}},
+      {"status/sendRealtimestatus",
+       [](unsigned short p) { return ComsendRealtimestatus(p, 1); },
+       {bytes({0x10, 0x04, 1})}},
+      {"macros/executeMacrodeCommand",
+       [](unsigned short p) { return ComexecuteMacrodeCommand(p, 2, 10, 1); },
+       {bytes({0x1D, 0x5E, 2, 10, 1})}},
+      {"user_characters/defineuserDefinedCharacters_37",
+       [](unsigned short p) { return ComdefineuserDefinedCharacters(p, 0x41, 0x41, characters.data(), 37); },
+       {bytes({0x1B, 0x26, 3, 0x41, 0x41}) + characters}},
+      {"barcodes/PrintbarCodes_ean13",
+       [](unsigned short p) { return ComPrintbarCodes(p, ean13, no_text, 67, 3, 162, 1, 2); },
+       {bytes({0x1B, 0x40, 0x1B, 0x61, 1, 0x1D, 0x48, 2, 0x1D, 0x77, 3, 0x1D, 0x68, 162, 0x1D, 0x6B, 67, 12}) +
+        std::vector<char>(ean13, ean13 + 12) + bytes({0x0A, 0x0A, 0x1B, 0x40, 0})}},
+      {"symbols/TwobarCodes_32",
+       [](unsigned short p) { return ComTwobarCodes(p, qr_text, 6, 1, 1); },
+       {bytes({0x1B, 0x40, 0x0A, 0x1D, 0x28, 0x6B, 0x30, 0x67, 6}), bytes({0x1D, 0x28, 0x6B, 0x30, 0x69, 0x49}),
+        bytes({0x1D, 0x28, 0x6B, 0x30, 0x80, 33, 0}) + std::vector<char>(qr_text, qr_text + 33),
+        bytes({0x1D, 0x28, 0x6B, 0x30, 0x81, 0x1B, 0x4A, 0xFA, 0x1D, 0x56, 1})}},
+      {"symbols/StoresSymbolDataInThePDF417SymbolStorageArea_1KB",
+       [](unsigned short p) { return ComStoresSymbolDataInThePDF417SymbolStorageArea(p, 3, 4, kilobyte.data(), 1024); },
+       {bytes({0x1D, 0x28, 0x6B, 3, 4, 0x30, 0x50, 0x30}) + kilobyte}},
+      {"bit_image/selectBmpModel_100x24",
+       [](unsigned short p) { return ComselectBmpModel(p, 33, 100, 0, columns.data()); },
+       {bytes({0x1B, 0x2A, 33, 100, 0}) + columns}},
+  };
+  return all;
+}
+
+// The open is exclusive, and /dev/null is every process's: another program's open makes this one wait.
+int open_dev_null(benchmark::State& state) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const int port = OpenComA(dev_null, 9600);
+    if (port > 0) return port;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  state.SkipWithError("/dev/null stays open elsewhere");
+  return 0;
+}
+
+void BM_Command(benchmark::State& state, const Group& group) {
+  const int port = open_dev_null(state);
+  if (port > 0 && group.command(static_cast<unsigned short>(port)) <= 0) state.SkipWithError("the command failed");
+  for (auto _ : state) benchmark::DoNotOptimize(group.command(static_cast<unsigned short>(port)));
+  CloseCom(port);
+}
+
+void BM_WriteCom(benchmark::State& state, const Group& group) {
+  const int port = open_dev_null(state);
+  std::vector<std::vector<char>> writes = group.writes;
+  for (auto _ : state)
+    for (std::vector<char>& w : writes) benchmark::DoNotOptimize(WriteCom(port, w.data(), static_cast<int>(w.size())));
+  CloseCom(port);
+}
+
+void BM_BareWrite(benchmark::State& state, const Group& group) {
+  const int fd = ::open(dev_null, O_WRONLY);
+  for (auto _ : state)
+    for (const std::vector<char>& w : group.writes) benchmark::DoNotOptimize(::write(fd, w.data(), w.size()));
+  ::close(fd);
+}
+
+const bool registered = [] {
+  for (const Group& group : groups()) {
+    benchmark::RegisterBenchmark((std::string("Com/") + group.name).c_str(), BM_Command, group);
+    benchmark::RegisterBenchmark((std::string("WriteCom/") + group.name).c_str(), BM_WriteCom, group);
+    benchmark::RegisterBenchmark((std::string("write/") + group.name).c_str(), BM_BareWrite, group);
+  }
+  return true;
+}();
 
 // A pseudo-terminal whose master a thread drains until the library closes its side.
 class DrainedTerminal {

@@ -1,5 +1,5 @@
-// Every command built so far, in the Com, Lpt and uni families: the bytes that reach the printer and the
-// result. One table of rows, run once per family.
+// Every command, in the Com, Lpt and uni families: the bytes that reach the printer and the result. One
+// table of rows per kind of command, run once per family.
 
 #include <gtest/gtest.h>
 
@@ -14,24 +14,50 @@ namespace {
 
 using namespace ravo::testing;
 
-struct Row {
-  const char* stem;
-  const char* call;
+// How one row is called in each family.
+struct Members {
   int (*com)(unsigned short);
   int (*lpt)(unsigned short);
   int (*uni)(int);
-  const char* bytes;
 };
 
-#define ROW(stem, args, bytes)                         \
-  Row{#stem,                                           \
-      #stem #args,                                     \
-      [](unsigned short p) { return Com##stem args; }, \
-      [](unsigned short p) { return Lpt##stem args; }, \
-      [](int p) { return uni##stem args; },            \
-      bytes},
+#define MEMBERS(stem, args)                                                                           \
+  Members {                                                                                           \
+    [](unsigned short p) { return Com##stem args; }, [](unsigned short p) { return Lpt##stem args; }, \
+        [](int p) { return uni##stem args; }                                                          \
+  }
+
+struct Row {
+  const char* stem;
+  const char* call;
+  Members members;
+  const char* bytes;
+};
+#define ROW(stem, args, bytes) Row{#stem, #stem #args, MEMBERS(stem, args), bytes},
 const Row rows[] = {RAVO_COMMAND_ROWS(ROW)};
 #undef ROW
+
+// The commands with caller data or several writes: their whole byte stream and their own results.
+struct DataRow {
+  const char* call;
+  Members members;
+  std::string bytes;
+  int result;
+  int unknown_port_result;
+};
+#define ROW(stem, args, bytes, result, unknown) DataRow{#stem #args, MEMBERS(stem, args), bytes, result, unknown},
+const DataRow data_rows[] = {RAVO_DATA_COMMAND_ROWS(ROW)};
+#undef ROW
+
+struct RefusedRow {
+  const char* call;
+  Members members;
+  int result;
+};
+#define ROW(stem, args, result) RefusedRow{#stem #args, MEMBERS(stem, args), result},
+const RefusedRow refused_rows[] = {RAVO_REFUSED_COMMAND_ROWS(ROW)};
+#undef ROW
+#undef MEMBERS
 
 // The commands whose bytes differ in one family: what that family's member sends after the common bytes.
 struct FamilyDifference {
@@ -43,31 +69,33 @@ constexpr FamilyDifference differences[] = {
     {"uni", "selectCutPagerModerAndCutPager", " 00"},  // GS V m: the unified member adds a zero byte
 };
 
-std::string bytes_in(const char* family, const Row& row) {
-  std::string bytes = row.bytes;
-  for (const FamilyDifference& d : differences)
-    if (std::strcmp(d.family, family) == 0 && std::strcmp(d.stem, row.stem) == 0) bytes += d.extra;
-  return bytes;
-}
-
-// One family: how it reaches the printer line, and how a row is called in it.
+// One family: how it reaches the printer line; its prefix chooses the member of a row it calls.
 struct Family {
   const char* name;
+  const char* prefix;
   int (*open)(PrinterLine&);  // the id it gets
   int (*close)(int);
-  int (*call)(const Row&, int id);
   bool serial;  // on the serial line, else on the parallel one
 };
 
+int call(const Family& family, const Members& members, int id) {
+  if (std::strcmp(family.prefix, "Com") == 0) return members.com(static_cast<unsigned short>(id));
+  if (std::strcmp(family.prefix, "Lpt") == 0) return members.lpt(static_cast<unsigned short>(id));
+  return members.uni(id);
+}
+
+std::string bytes_in(const Family& family, const Row& row) {
+  std::string bytes = row.bytes;
+  for (const FamilyDifference& d : differences)
+    if (std::strcmp(d.family, family.prefix) == 0 && std::strcmp(d.stem, row.stem) == 0) bytes += d.extra;
+  return bytes;
+}
+
 const Family families[] = {
-    {"Com", [](PrinterLine& line) { return OpenComA(line.port_name(), 9600); }, CloseCom,
-     [](const Row& row, int id) { return row.com(static_cast<unsigned short>(id)); }, true},
-    {"Lpt", [](PrinterLine& line) { return OpenLptA(line.port_name()); }, CloseLpt,
-     [](const Row& row, int id) { return row.lpt(static_cast<unsigned short>(id)); }, false},
-    {"uni", [](PrinterLine& line) { return uniOpenCom(line.port_name(), 9600); }, uniClose,
-     [](const Row& row, int id) { return row.uni(id); }, true},
-    {"uni over LPT", [](PrinterLine& line) { return uniOpenLpt(line.port_name()); }, uniClose,
-     [](const Row& row, int id) { return row.uni(id); }, false},
+    {"Com", "Com", [](PrinterLine& line) { return OpenComA(line.port_name(), 9600); }, CloseCom, true},
+    {"Lpt", "Lpt", [](PrinterLine& line) { return OpenLptA(line.port_name()); }, CloseLpt, false},
+    {"uni", "uni", [](PrinterLine& line) { return uniOpenCom(line.port_name(), 9600); }, uniClose, true},
+    {"uni over LPT", "uni", [](PrinterLine& line) { return uniOpenLpt(line.port_name()); }, uniClose, false},
 };
 
 class CommandBytes : public ::testing::Test {
@@ -82,16 +110,43 @@ TEST_F(CommandBytes, EveryCommandSendsItsBytesInEveryFamily) {
     SCOPED_TRACE(family.name);
     PrinterLine& line = line_of(family);
     ASSERT_EQ(family.open(line), 1);
-    const char* family_name = std::strncmp(family.name, "uni", 3) == 0 ? "uni" : family.name;
     for (const Row& row : rows) {
       SCOPED_TRACE(row.call);
-      const std::string bytes = bytes_in(family_name, row);
+      const std::string bytes = bytes_in(family, row);
       const int length = static_cast<int>(hex(bytes).size());
-      EXPECT_EQ(family.call(row, 1), length);
+      EXPECT_EQ(call(family, row.members, 1), length);
       EXPECT_EQ(to_hex(line.receive_all(30)), bytes);
-      EXPECT_EQ(family.call(row, 0), length) << "0 names the most recent port";
+      EXPECT_EQ(call(family, row.members, 0), length) << "0 names the most recent port";
       EXPECT_EQ(to_hex(line.receive_all(30)), bytes);
     }
+    EXPECT_EQ(family.close(1), 1);
+  }
+}
+
+TEST_F(CommandBytes, CommandsWithCallerDataSendTheirWholeStreamInEveryFamily) {
+  for (const Family& family : families) {
+    SCOPED_TRACE(family.name);
+    PrinterLine& line = line_of(family);
+    ASSERT_EQ(family.open(line), 1);
+    for (const DataRow& row : data_rows) {
+      SCOPED_TRACE(row.call);
+      EXPECT_EQ(call(family, row.members, 1), row.result);
+      EXPECT_EQ(to_hex(line.receive_all(30)), row.bytes);
+    }
+    EXPECT_EQ(family.close(1), 1);
+  }
+}
+
+TEST_F(CommandBytes, RefusedCallsSendNothing) {
+  for (const Family& family : families) {
+    SCOPED_TRACE(family.name);
+    PrinterLine& line = line_of(family);
+    ASSERT_EQ(family.open(line), 1);
+    for (const RefusedRow& row : refused_rows) {
+      SCOPED_TRACE(row.call);
+      EXPECT_EQ(call(family, row.members, 1), row.result);
+    }
+    EXPECT_EQ(to_hex(line.receive_all(50)), "");
     EXPECT_EQ(family.close(1), 1);
   }
 }
@@ -103,11 +158,15 @@ TEST_F(CommandBytes, AnUnknownPortSendsNothingAndGivesTheWritersZero) {
     ASSERT_EQ(family.open(line), 1);
     for (const Row& row : rows) {
       SCOPED_TRACE(row.call);
-      EXPECT_EQ(family.call(row, 2), 0);
+      EXPECT_EQ(call(family, row.members, 2), 0);
+    }
+    for (const DataRow& row : data_rows) {  // or the command's own failure code
+      SCOPED_TRACE(row.call);
+      EXPECT_EQ(call(family, row.members, 2), row.unknown_port_result);
     }
     EXPECT_EQ(to_hex(line.receive_all(50)), "");
     EXPECT_EQ(family.close(1), 1);
-    for (const Row& row : rows) EXPECT_EQ(family.call(row, 0), 0) << row.call << ": with nothing open";
+    for (const Row& row : rows) EXPECT_EQ(call(family, row.members, 0), 0) << row.call << ": with nothing open";
   }
 }
 

@@ -49,6 +49,11 @@ KNOWN = {
     "?ComsetChineseCharLeftAndRightSpace@@YAHGHH@Z": None,
     "?ComDownLogo@@YAHGPEAD@Z": None,
     "?ComsetHorizontalmovementPosition@@YAHGQEADH@Z": None,
+    "?ComPrintbarCodes@@YAHGPEAD0HHHHH@Z": None,  # the second char* is a back-reference
+    "?ComselectBmpModel@@YAHGHHHQEAD@Z": None,
+    "?LptStoresSymbolDataInThePDF417SymbolStorageArea@@YAHGHHQEADH@Z": None,
+    "?LptTwobarCodes@@YAHGPEADHHH@Z": None,
+    "?ComsetPrintAreaUnderPageModel@@YAHGHHHHHHHH@Z": None,
     "?ComCancelChineseCharModel@@YAHG@Z": 24,  # upper case sorts before lower case
     "?UsbReadStatues@@YAHGHH@Z": 308,
     "uniinitializePrinter": 1149,

@@ -198,6 +198,54 @@ TEST_F(UsbSysfs, EveryCommandSendsItsBytesThroughTheUsbFamily) {
   EXPECT_EQ(to_hex(second->receive_all(30)), "");
 }
 
+struct DataRow {
+  const char* call;
+  int (*usb)(unsigned short);
+  std::string bytes;
+  int result;
+  int unknown_port_result;
+};
+#define ROW(stem, args, bytes, result, unknown) \
+  DataRow{#stem #args, [](unsigned short p) { return Usb##stem args; }, bytes, result, unknown},
+const DataRow data_rows[] = {RAVO_DATA_COMMAND_ROWS(ROW)};
+#undef ROW
+
+struct RefusedRow {
+  const char* call;
+  int (*usb)(unsigned short);
+  int result;
+};
+#define ROW(stem, args, result) RefusedRow{#stem #args, [](unsigned short p) { return Usb##stem args; }, result},
+const RefusedRow refused_rows[] = {RAVO_REFUSED_COMMAND_ROWS(ROW)};
+#undef ROW
+
+TEST_F(UsbSysfs, CommandsWithCallerDataSendTheirWholeStreamThroughTheUsbFamily) {
+  PseudoTerminal* printer = usb.printer("1-1", "0416", "5011", 0);
+  ASSERT_EQ(OpenUsb(), 1);
+  for (const DataRow& row : data_rows) {
+    SCOPED_TRACE(row.call);
+    EXPECT_EQ(row.usb(1), row.result);
+    EXPECT_EQ(to_hex(printer->receive_all(30)), row.bytes);
+    EXPECT_EQ(row.usb(2), row.unknown_port_result);
+  }
+  for (const RefusedRow& row : refused_rows) {
+    SCOPED_TRACE(row.call);
+    EXPECT_EQ(row.usb(1), row.result);
+  }
+  EXPECT_EQ(to_hex(printer->receive_all(30)), "");
+}
+
+TEST_F(UsbSysfs, ARealTimeStatusRequestIsAnsweredThroughReadUsb) {
+  PseudoTerminal* printer = usb.printer("1-1", "0416", "5011", 0);
+  ASSERT_EQ(OpenUsb(), 1);
+  EXPECT_EQ(UsbsendRealtimestatus(1, 2), 3);  // DLE EOT 2: off-line causes
+  ASSERT_EQ(to_hex(printer->receive_all(30)), "10 04 02");
+  printer->send(hex("12"));
+  char reply[4] = {};
+  EXPECT_EQ(ReadUsb(1, reply, 4), 1);
+  EXPECT_EQ(reply[0], 0x12);
+}
+
 TEST_F(UsbSysfs, StatusRequestReturnsTheFirstByteSigned) {
   PseudoTerminal* printer = usb.printer("1-1", "0416", "5011", 0);
   ASSERT_EQ(OpenUsb(), 1);

@@ -246,9 +246,9 @@ TEST(VirtualPrinterCommands, EveryCommandOfTheLibraryIsInterpreted) {
     const auto seen = parse(sent);
     EXPECT_EQ(names(ids(seen)), names(it->second->ids));
     for (const Seen& s : seen) EXPECT_EQ(s.completion, Completion::complete);
-    // Where the table already holds the bytes, the example must be of its form: fixed bytes equal,
-    // each parameter one byte.
-    if (bytes == "-" || bytes.find(';') != std::string::npos) continue;
+    // Where the table holds fixed bytes, the example must be of their form: fixed bytes equal, each
+    // parameter one byte. Rows made by a producer ("@...") are covered by the example alone.
+    if (bytes == "-" || bytes.front() == '@' || bytes.find(';') != std::string::npos) continue;
     std::stringstream words(bytes);
     std::string word;
     std::size_t at = 0;

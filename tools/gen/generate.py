@@ -17,6 +17,7 @@ writes into DIR:
 import argparse
 import os
 import sys
+import textwrap
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -34,11 +35,20 @@ def declaration(export):
 def byte_text(command, family=None):
     encoding = command.encoding_for(family) if family else command.encoding
     if encoding.tokens is None:
-        return "see its producer"
+        return command.sends
     text = " ".join(encoding.tokens)
     others = [f"{prefix}: {' '.join(e.tokens)}" for prefix, e in command.variants.items()
               if family is None and e.tokens]
     return "; ".join([text] + others)
+
+
+def described(command, family=None):
+    """The header's comment on a command: what it is, and what it sends when the row says; long ones wrapped."""
+    text = byte_text(command, family)
+    text = f"{command.comment}: {text}" if text else command.comment
+    if len(text) <= 110:
+        return text
+    return "\n   ".join(textwrap.wrap(text, 110))
 
 
 def header(exports, commands):
@@ -96,7 +106,7 @@ def header(exports, commands):
     if uni_plain:
         lines += ["", "/* Printer commands addressed by unified handle. */"]
         for export in uni_plain:
-            lines += [f"/* {export.comment}: {byte_text(export.command, 'uni')} */", declaration(export)]
+            lines += [f"/* {described(export.command, 'uni')} */", declaration(export)]
     lines += [
         "",
         "#ifdef __cplusplus",
@@ -104,14 +114,15 @@ def header(exports, commands):
         "",
         "/*",
         " * Printer commands addressed by port id: one member per port family (Com, Lpt, Net, Usb), each",
-        " * sending the same bytes through its family's writer and returning the writer's result.",
+        " * sending the same bytes through its family's writer and returning the writer's result, unless its",
+        " * comment gives another result.",
         " * These are C++ functions: their exported names carry their parameter types.",
         " */",
     ]
     for command in commands:
         members = [e for e in built if e.command is command and e.decorated]
         if members:
-            lines += ["", f"/* {command.comment}: {byte_text(command)} */"]
+            lines += ["", f"/* {described(command)} */"]
             lines += [declaration(e) for e in members]
     if decorated_functions:
         lines += ["", "/* Other C++ functions. */"]

@@ -27,6 +27,7 @@ class Command:
     encoding: Encoding | None  # None when not built yet
     variants: dict  # family prefix -> Encoding, for a family whose bytes differ
     comment: str
+    sends: str | None = None  # for a producer: what it sends, in words, for the header
 
     @property
     def built(self):
@@ -100,9 +101,10 @@ def _rows(path):
 def read_commands(path):
     commands = []
     for _, where, cells in _rows(path):
-        if len(cells) != 6:
+        if len(cells) < 6:
             raise SystemExit(f"{where}: expected 6 columns, found {len(cells)}")
-        stem, uni, form, params, byte_text, comment = cells
+        stem, uni, form, params, byte_text, comment = cells[:6]
+        options = _options(cells[6:], ("sends",), where)
         params = parse_params(params, where)
         if form not in ("plain", "decorated"):
             raise SystemExit(f"{where}: form must be plain or decorated")
@@ -116,8 +118,24 @@ def read_commands(path):
                 if not _IDENT.match(family) or not text.strip():
                     raise SystemExit(f"{where}: a family's own bytes are written 'prefix: bytes'")
                 variants[family] = _encoding(text.strip(), f"{stem}_{family}", params, where)
-        commands.append(Command(stem, int(uni), form, params, encoding, variants, comment))
+        if "sends" in options and (encoding is None or encoding.tokens is not None):
+            raise SystemExit(f"{where}: 'sends' describes the bytes of a producer row only")
+        commands.append(Command(stem, int(uni), form, params, encoding, variants, comment, options.get("sends")))
     return commands
+
+
+def _options(cells, known, where):
+    """The optional key=value cells at the end of a row."""
+    options = {}
+    for cell in cells:
+        key, equals, value = cell.partition("=")
+        key = key.strip()
+        if not equals or key not in known or not value.strip():
+            raise SystemExit(f"{where}: '{cell}' is not one of {', '.join(k + '=...' for k in known)}")
+        if key in options:
+            raise SystemExit(f"{where}: '{key}' given twice")
+        options[key] = value.strip()
+    return options
 
 
 def _encoding(text, function, params, where):
