@@ -54,8 +54,36 @@ RAVO_API int ReadCom(int port, char* buffer, int length);
 RAVO_API int WriteCom(int port, char* data, int length);
 /* close a serial port */
 RAVO_API int CloseCom(int port);
+/* start sockets */
+RAVO_API int InitNetSev(void);
+/* connect to a network printer */
+RAVO_API int ConnectNetPort(int address, int port, int timeoutMs);
+/* send to a network port */
+RAVO_API int WriteToNetPort(int port, const char* data, int length);
+/* receive from a network port */
+RAVO_API int ReadFromNetPort(int port, char* buffer, int size);
+/* close a network port */
+RAVO_API int CloseNetPor(int port);
+/* stop sockets */
+RAVO_API int CloseNetServ(void);
+/* one-shot send to a network printer */
+RAVO_API int Netportwrite(int address, int port, int timeoutMs, unsigned int length, const char* data);
+/* one-shot send to a network printer by address text */
+RAVO_API int NetportwriteByIp(const char* address, int port, int timeoutMs, unsigned int length, const char* data);
+/* connect to a network printer by address text */
+RAVO_API int ConnectNetPortByIp(const char* address, int port, int timeoutMs);
 /* read from a parallel port */
 RAVO_API int ReadLpt(int port, char* buffer, unsigned short length);
+/* connect by address text in the unified table */
+RAVO_API int uniConnectNetPortByIp(const char* address, int port, int timeoutMs);
+/* start sockets */
+RAVO_API int uniInitNetSev(void);
+/* stop sockets */
+RAVO_API int uniCloseNetServ(void);
+/* find network printers by broadcast; the text belongs to the calling thread and stays valid until its next call */
+RAVO_API char* uniNetworksegmentquery(void);
+/* change a network printer's settings by broadcast */
+RAVO_API int uniNetworksegmentSet(const char* macText, const char* ipText, const char* maskText, const char* gatewayText, int setting);
 
 #ifdef __cplusplus
 } /* extern "C" */
@@ -69,90 +97,116 @@ RAVO_API int ReadLpt(int port, char* buffer, unsigned short length);
 /* ESC @: initialise the printer: 1B 40 */
 RAVO_API int CominitializePrinter(unsigned short port);
 RAVO_API int LptinitializePrinter(unsigned short port);
+RAVO_API int NetinitializePrinter(unsigned short port);
 
 /* LF: print and feed one line: 0A */
 RAVO_API int ComprintAndFeedLine(unsigned short port);
 RAVO_API int LptprintAndFeedLine(unsigned short port);
+RAVO_API int NetprintAndFeedLine(unsigned short port);
 
 /* CR: carriage return: 0D */
 RAVO_API int ComPrintAndCarriageReturn(unsigned short port);
 RAVO_API int LptPrintAndCarriageReturn(unsigned short port);
+RAVO_API int NetPrintAndCarriageReturn(unsigned short port);
 
 /* ESC M n: select character font: 1B 4D n */
 RAVO_API int ComselectFont(unsigned short port, int n);
 RAVO_API int LptselectFont(unsigned short port, int n);
+RAVO_API int NetselectFont(unsigned short port, int n);
 
 /* GS ! n: select character size: 1D 21 n */
 RAVO_API int ComselectCharacterSize(unsigned short port, int n);
 RAVO_API int LptselectCharacterSize(unsigned short port, int n);
+RAVO_API int NetselectCharacterSize(unsigned short port, int n);
 
 /* ESC E n: emphasized mode on or off: 1B 45 n */
 RAVO_API int ComselectOrCancelBoldModel(unsigned short port, int n);
 RAVO_API int LptselectOrCancelBoldModel(unsigned short port, int n);
+RAVO_API int NetselectOrCancelBoldModel(unsigned short port, int n);
 
 /* ESC - n: underline mode on or off: 1B 2D n */
 RAVO_API int ComselectOrCancelUnderlineModel(unsigned short port, int n);
 RAVO_API int LptselectOrCancelUnderlineModel(unsigned short port, int n);
+RAVO_API int NetselectOrCancelUnderlineModel(unsigned short port, int n);
 
 /* ESC G n: double-strike mode on or off: 1B 47 n */
 RAVO_API int ComselectOrCancelDoubelPrintModel(unsigned short port, int n);
 RAVO_API int LptselectOrCancelDoubelPrintModel(unsigned short port, int n);
+RAVO_API int NetselectOrCancelDoubelPrintModel(unsigned short port, int n);
 
 /* GS B n: white/black reverse printing on or off: 1D 42 n */
 RAVO_API int ComselectOrCancelInvertPrintModel(unsigned short port, int n);
 RAVO_API int LptselectOrCancelInvertPrintModel(unsigned short port, int n);
+RAVO_API int NetselectOrCancelInvertPrintModel(unsigned short port, int n);
 
 /* ESC V n: 90-degree clockwise rotation on or off: 1B 56 n */
 RAVO_API int ComselectOrCancelCW90(unsigned short port, int n);
 RAVO_API int LptselectOrCancelCW90(unsigned short port, int n);
+RAVO_API int NetselectOrCancelCW90(unsigned short port, int n);
 
 /* ESC { n: upside-down printing on or off: 1B 7B n */
 RAVO_API int ComselectOrCancelConvertPrintModel(unsigned short port, int n);
 RAVO_API int LptselectOrCancelConvertPrintModel(unsigned short port, int n);
+RAVO_API int NetselectOrCancelConvertPrintModel(unsigned short port, int n);
 
 /* ESC t n: select character code table: 1B 74 n */
 RAVO_API int ComselectCharacterCodePage(unsigned short port, int n);
 RAVO_API int LptselectCharacterCodePage(unsigned short port, int n);
+RAVO_API int NetselectCharacterCodePage(unsigned short port, int n);
 
 /* ESC R n: select international character set: 1B 52 n */
 RAVO_API int ComselectInternationalCharacterSets(unsigned short port, int n);
 RAVO_API int LptselectInternationalCharacterSets(unsigned short port, int n);
+RAVO_API int NetselectInternationalCharacterSets(unsigned short port, int n);
 
 /* FS &: select Kanji character mode: 1C 26 */
 RAVO_API int ComselectChineseCharModel(unsigned short port);
 RAVO_API int LptselectChineseCharModel(unsigned short port);
+RAVO_API int NetselectChineseCharModel(unsigned short port);
 
 /* FS .: cancel Kanji character mode: 1C 2E */
 RAVO_API int ComCancelChineseCharModel(unsigned short port);
 RAVO_API int LptCancelChineseCharModel(unsigned short port);
+RAVO_API int NetCancelChineseCharModel(unsigned short port);
 
 /* FS W n: quadruple-size Kanji on or off: 1C 57 n */
 RAVO_API int ComselectOrCancelChineseCharDoubleWH(unsigned short port, int n);
 RAVO_API int LptselectOrCancelChineseCharDoubleWH(unsigned short port, int n);
+RAVO_API int NetselectOrCancelChineseCharDoubleWH(unsigned short port, int n);
 
 /* FS - n: Kanji underline mode on or off: 1C 2D n */
 RAVO_API int ComselectOrCancelChineseCharUnderLineModel(unsigned short port, int n);
 RAVO_API int LptselectOrCancelChineseCharUnderLineModel(unsigned short port, int n);
+RAVO_API int NetselectOrCancelChineseCharUnderLineModel(unsigned short port, int n);
 
 /* FS ! n: select print modes for Kanji characters: 1C 21 n */
 RAVO_API int ComsetChineseCharacterModel(unsigned short port, int n);
 RAVO_API int LptsetChineseCharacterModel(unsigned short port, int n);
+RAVO_API int NetsetChineseCharacterModel(unsigned short port, int n);
 
 /* FS S n1 n2: set left- and right-side Kanji spacing: 1C 53 n1 n2 */
 RAVO_API int ComsetChineseCharLeftAndRightSpace(unsigned short port, int n1, int n2);
 RAVO_API int LptsetChineseCharLeftAndRightSpace(unsigned short port, int n1, int n2);
+RAVO_API int NetsetChineseCharLeftAndRightSpace(unsigned short port, int n1, int n2);
 
 /* ESC SP n: set right-side character spacing: 1B 20 n */
 RAVO_API int ComsetCharRightSpace(unsigned short port, int n);
 RAVO_API int LptsetCharRightSpace(unsigned short port, int n);
+RAVO_API int NetsetCharRightSpace(unsigned short port, int n);
 
 /* ESC ! n: select print modes: 1B 21 n */
 RAVO_API int ComselectPrintModel(unsigned short port, int n);
 RAVO_API int LptselectPrintModel(unsigned short port, int n);
+RAVO_API int NetselectPrintModel(unsigned short port, int n);
 
 /* GS V m: select cut mode and cut: 1D 56 m; uni: 1D 56 m 00 */
 RAVO_API int ComselectCutPagerModerAndCutPager(unsigned short port, int m);
 RAVO_API int LptselectCutPagerModerAndCutPager(unsigned short port, int m);
+RAVO_API int NetselectCutPagerModerAndCutPager(unsigned short port, int m);
+
+/* Other C++ functions. */
+/* connect in the unified table, bounded by the time-out */
+RAVO_API int uniConnectNetPort(int address, int port, int timeoutMs);
 
 #endif /* __cplusplus */
 

@@ -1,5 +1,7 @@
 #include "ports/device_lifetime.h"
 
+#include "network/net_entry.h"
+
 namespace ravo::ports {
 
 void retain_device(platform::Handle) {}
@@ -21,10 +23,12 @@ platform::Handle device_of(const fs_type& entry) {
 }  // namespace
 
 void retain_entry(const fs_type& entry) {
+  if (entry.kind == NET) return retain_entry(entry.net);
   if (platform::Handle device = device_of(entry)) retain_device(device);
 }
 
 void release_entry(const fs_type& entry) {
+  if (entry.kind == NET) return release_entry(entry.net);
   if (platform::Handle device = device_of(entry)) release_device(device);
 }
 

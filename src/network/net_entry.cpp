@@ -1,0 +1,76 @@
+#include "network/net_entry.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+#include "platform/sockets.h"
+
+namespace ravo::ports {
+
+namespace {
+
+bool bad_buffer(const void* buffer, int length) { return length < 0 || (length > 0 && buffer == nullptr); }
+
+// The sockets that calls are using right now, with how many calls and whether a close waits for them.
+struct Use {
+  int calls = 0;
+  bool closing = false;
+};
+
+std::mutex uses_mutex;
+std::condition_variable last_call_done;
+std::map<platform::Socket, Use> uses;
+
+}  // namespace
+
+int write_net_entry(const net_fs_type& entry, const char* data, int length) {
+  if (bad_buffer(data, length)) return -1;
+  static const char nothing = 0;  // a null buffer of no bytes is still a buffer to the system
+  return platform::send_bytes(entry.socketHandle, data != nullptr ? data : &nothing, length);
+}
+
+int read_net_entry(const net_fs_type& entry, char* buffer, int length) {
+  if (bad_buffer(buffer, length)) return -1;
+  char nothing = 0;
+  return platform::receive_bytes(entry.socketHandle, buffer != nullptr ? buffer : &nothing, length);
+}
+
+void retain_entry(const net_fs_type& entry) {
+  try {
+    std::lock_guard lock(uses_mutex);
+    ++uses[entry.socketHandle].calls;
+  } catch (...) {
+    // Without room to count the call, the close does not wait for it: the worst is a failed transfer.
+  }
+}
+
+void release_entry(const net_fs_type& entry) {
+  std::lock_guard lock(uses_mutex);
+  const auto use = uses.find(entry.socketHandle);
+  if (use == uses.end()) return;
+  if (--use->second.calls > 0) return;
+  if (use->second.closing) {
+    last_call_done.notify_all();
+  } else {
+    uses.erase(use);
+  }
+}
+
+int close_net_entry(const net_fs_type& entry) {
+  const platform::Socket socket = entry.socketHandle;
+  {
+    std::unique_lock lock(uses_mutex);
+    const auto use = uses.find(socket);
+    if (use != uses.end() && use->second.calls > 0) {
+      use->second.closing = true;
+      // Wakes a send or receive that waits for the printer; the socket number stays taken meanwhile.
+      platform::shut_down(socket);
+      last_call_done.wait(lock, [&] { return use->second.calls == 0; });
+      uses.erase(use);
+    }
+  }
+  return platform::close_socket(socket) ? 1 : 0;
+}
+
+}  // namespace ravo::ports
