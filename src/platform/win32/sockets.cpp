@@ -1,7 +1,9 @@
 // Sockets on Windows: Windows Sockets 1.1 itself, which keeps the process's start count.
 
-#include <windows.h>
+// Before windows.h, which would otherwise bring in the older sockets header.
 #include <winsock2.h>
+
+#include <windows.h>
 
 #include "platform/sockets.h"
 
