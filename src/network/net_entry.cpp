@@ -12,7 +12,8 @@ namespace {
 
 bool bad_buffer(const void* buffer, int length) { return length < 0 || (length > 0 && buffer == nullptr); }
 
-// The sockets that calls are using right now, with how many calls and whether a close waits for them.
+// The registered sockets that calls have used, with how many use them now and whether a close waits for
+// them. A socket's record goes at its close.
 struct Use {
   int calls = 0;
   bool closing = false;
@@ -49,12 +50,8 @@ void release_entry(const net_fs_type& entry) {
   std::lock_guard lock(uses_mutex);
   const auto use = uses.find(entry.socketHandle);
   if (use == uses.end()) return;
-  if (--use->second.calls > 0) return;
-  if (use->second.closing) {
-    last_call_done.notify_all();
-  } else {
-    uses.erase(use);
-  }
+  // The record stays until the close, so that the next call on the socket need not make it again.
+  if (--use->second.calls == 0 && use->second.closing) last_call_done.notify_all();
 }
 
 int close_net_entry(const net_fs_type& entry) {
@@ -62,11 +59,13 @@ int close_net_entry(const net_fs_type& entry) {
   {
     std::unique_lock lock(uses_mutex);
     const auto use = uses.find(socket);
-    if (use != uses.end() && use->second.calls > 0) {
-      use->second.closing = true;
-      // Wakes a send or receive that waits for the printer; the socket number stays taken meanwhile.
-      platform::shut_down(socket);
-      last_call_done.wait(lock, [&] { return use->second.calls == 0; });
+    if (use != uses.end()) {
+      if (use->second.calls > 0) {
+        use->second.closing = true;
+        // Wakes a send or receive that waits for the printer; the socket number stays taken meanwhile.
+        platform::shut_down(socket);
+        last_call_done.wait(lock, [&] { return use->second.calls == 0; });
+      }
       uses.erase(use);
     }
   }

@@ -1,6 +1,7 @@
 // From inside: the address texts, the segment datagrams, and the NET entries of the unified table with the
 // functions the unified write, read and close call for them.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -209,6 +210,16 @@ TEST_F(UnifiedNetEntries, FailedConnectsRegisterNothing) {
   printer.stop();
   EXPECT_EQ(uniConnectNetPort(NetworkPrinter::address, port, 1000), -3);
   EXPECT_EQ(ports::unified_handles.count(), 0);
+}
+
+TEST_F(UnifiedNetEntries, SocketsAreNotInheritedByProgramsTheCallerStarts) {
+  ASSERT_EQ(ConnectNetPort(NetworkPrinter::address, printer.port(), 1500), 1);
+  ASSERT_EQ(uniConnectNetPort(NetworkPrinter::address, printer.port(), 1500), 1);
+  const int registered = static_cast<int>(ports::network_ports.find(1)->socketHandle);
+  const int unified = static_cast<int>(ports::unified_handles.find(1)->net.socketHandle);
+  EXPECT_NE(::fcntl(registered, F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_NE(::fcntl(unified, F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_EQ(CloseNetPor(1), 1);
 }
 
 // A close from another thread ends a receive that waits for the printer, and closes the socket only once
