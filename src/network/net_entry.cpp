@@ -1,5 +1,6 @@
 #include "network/net_entry.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -56,20 +57,29 @@ void release_entry(const net_fs_type& entry) {
 
 int close_net_entry(const net_fs_type& entry) {
   const platform::Socket socket = entry.socketHandle;
-  {
-    std::unique_lock lock(uses_mutex);
-    const auto use = uses.find(socket);
-    if (use != uses.end()) {
-      if (use->second.calls > 0) {
-        use->second.closing = true;
-        // Wakes a send or receive that waits for the printer; the socket number stays taken meanwhile.
-        platform::shut_down(socket);
-        last_call_done.wait(lock, [&] { return use->second.calls == 0; });
-      }
-      uses.erase(use);
+  std::unique_lock lock(uses_mutex);
+  const auto use = uses.find(socket);
+  if (use == uses.end()) return platform::close_socket(socket) ? 1 : 0;
+  bool closed = false;
+  bool closed_ok = false;
+  if (use->second.calls > 0) {
+    use->second.closing = true;
+    // Wakes a send or receive that waits for the printer; the socket number stays taken meanwhile.
+    platform::shut_down(socket);
+    const auto done = [&] { return use->second.calls == 0; };
+    if (!last_call_done.wait_for(lock, std::chrono::milliseconds(200), done)) {
+      // Some systems (Wine) leave a waiting receive in place after a shutdown; closing the socket ends
+      // it. A call still counted by now is inside the system's receive, which holds the socket it was
+      // given: one that had not got there yet would have found the socket shut and returned at once.
+      closed_ok = platform::close_socket(socket);
+      closed = true;
+      last_call_done.wait(lock, done);
     }
   }
-  return platform::close_socket(socket) ? 1 : 0;
+  uses.erase(use);
+  lock.unlock();
+  if (!closed) closed_ok = platform::close_socket(socket);
+  return closed_ok ? 1 : 0;
 }
 
 }  // namespace ravo::ports

@@ -245,6 +245,22 @@ TEST_F(NetworkPorts, APrinterThatDropsTheConnectionMidJobGivesFailuresNotASignal
   EXPECT_EQ(CloseNetPor(1), 1) << "the entry stays until it is closed";
 }
 
+TEST_F(NetworkPorts, ACloseFromAnotherThreadEndsAReadThatWaits) {
+  auto printer_end = connect_one(1);
+  ASSERT_TRUE(printer_end);
+  int result = -99;
+  std::thread reader([&] {
+    char buffer[16];
+    result = ReadFromNetPort(1, buffer, sizeof buffer);  // the printer sends nothing
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(CloseNetPor(1), 1);
+  if (!printer_end->closed_by_library(3000)) printer_end.reset();  // so that a failure cannot hang the test
+  reader.join();
+  EXPECT_LE(result, 0) << "the read ended without data";
+  EXPECT_EQ(ReadFromNetPort(1, nullptr, 0), -2) << "and the entry is gone";
+}
+
 // Without a start no socket can be made. Nothing else in the test program holds sockets started here.
 TEST(NetworkStart, ConnectsNeedAStartAndEachStartOneStop) {
   EXPECT_EQ(CloseNetServ(), 0) << "nothing to stop";
