@@ -70,6 +70,10 @@ TEST_F(NetworkSegment, RepliesOf33And35BytesAreSkippedALowerCaseOneIsTaken) {
   EXPECT_EQ(discover("lengths"), printer_lower);
 }
 
+TEST_F(NetworkSegment, ADatagramLongerThanTheBufferIsSkippedLikeAnyOther) {
+  EXPECT_EQ(discover("oversized"), printer_a) << "300 bytes, then a printer";
+}
+
 TEST_F(NetworkSegment, APrinterAnsweringTwiceIsListedTwice) { EXPECT_EQ(discover("twice"), printer_a + printer_a); }
 
 TEST_F(NetworkSegment, AReplyWithinTheSilenceCountsOneAfterItDoesNot) {

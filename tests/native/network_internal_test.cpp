@@ -16,6 +16,7 @@
 #include "network/net_entry.h"
 #include "network/segment_protocol.h"
 #include "network_printer.h"
+#include "ports/one_shot.h"
 #include "ports/registries.h"
 
 namespace {
@@ -56,6 +57,32 @@ TEST(AddressText, SixMacGroupsOfEitherCase) {
   EXPECT_EQ(network::mac_from_text("00:11:22:AA:BB:CC"), std::nullopt);
   EXPECT_EQ(network::mac_from_text("00-11-22-AA-BB-GG"), std::nullopt);
   EXPECT_EQ(network::mac_from_text(nullptr), std::nullopt);
+}
+
+// The loop of the one-shot writes, with a port that takes a whole piece or only part of one.
+TEST(OneShotPieces, PiecesOfAtMost65535AndShortWritesContinued) {
+  const std::vector<char> job(200000, 'x');
+  std::vector<int> pieces;
+  EXPECT_TRUE(ports::write_in_pieces(job.data(), 200000, [&](const char*, int length) {
+    pieces.push_back(length);
+    return length;
+  }));
+  EXPECT_EQ(pieces, (std::vector<int>{65535, 65535, 65535, 3395}));
+
+  pieces.clear();
+  std::size_t offset = 0;
+  EXPECT_TRUE(ports::write_in_pieces(job.data(), 70000, [&](const char* piece, int length) {
+    EXPECT_EQ(piece, job.data() + offset) << "each piece starts where the last write stopped";
+    pieces.push_back(length);
+    const int took = length > 40000 ? 40000 : length;
+    offset += static_cast<std::size_t>(took);
+    return took;
+  }));
+  EXPECT_EQ(pieces, (std::vector<int>{65535, 30000}));
+
+  int calls = 0;
+  EXPECT_FALSE(ports::write_in_pieces(job.data(), 200000, [&](const char*, int) { return ++calls == 2 ? -1 : 65535; }));
+  EXPECT_EQ(calls, 2) << "a failed write ends the loop";
 }
 
 ByteVector reply(const char* leading, const std::string& rest_hex) {

@@ -42,6 +42,7 @@ SCENARIOS = {
     "twice": [(0, "a", A), (0.02, "a", A)],
     "within": [(0, "a", A), (0.12, "b", B)],
     "after": [(0, "a", A), (0.45, "b", B)],
+    "oversized": [(0, "b", b"X" * 300), (0.02, "a", A)],
     "stream": [(0.12 if i else 0, "b", b"not a printer " + bytes([i])) for i in range(6)] + [(0.12, "a", A)],
 }
 
