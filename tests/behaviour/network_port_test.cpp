@@ -152,6 +152,12 @@ TEST_F(NetworkPorts, AddressTextsWithoutFourNumbersAreRefused) {
   EXPECT_EQ(send_text(0, "x"), -2) << "nothing was registered";
 }
 
+TEST_F(NetworkPorts, ANegativeTimeOutMakesTheWaitFail) {
+  EXPECT_EQ(ConnectNetPort(NetworkPrinter::address, printer.port(), -1), -4);
+  EXPECT_EQ(uniConnectNetPort(NetworkPrinter::address, printer.port(), -1000), -4);
+  EXPECT_EQ(send_text(0, "x"), -2) << "nothing was registered";
+}
+
 TEST_F(NetworkPorts, ARefusedConnectIsNeverRegistered) {
   const int port = printer.port();
   printer.stop();  // nothing listens at the port now

@@ -76,6 +76,8 @@ bool connect_ipv4(Socket socket, std::uint32_t address, std::uint16_t port) {
 }
 
 int wait_ready(Socket socket, long seconds, long microseconds) {
+  // A negative time fails as select fails on POSIX (Wine takes it for no wait at all).
+  if (seconds < 0 || microseconds < 0) return -1;
   fd_set readable, writable, failed;
   FD_ZERO(&readable);
   FD_ZERO(&writable);
