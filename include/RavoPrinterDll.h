@@ -67,14 +67,32 @@ RAVO_API int ReadCom(int port, char* buffer, int length);
 RAVO_API int WriteCom(int port, char* data, int length);
 /* close a serial port */
 RAVO_API int CloseCom(int port);
+/* start sockets */
+RAVO_API int InitNetSev(void);
+/* connect to a network printer */
+RAVO_API int ConnectNetPort(int address, int port, int timeoutMs);
+/* send to a network port */
+RAVO_API int WriteToNetPort(int port, const char* data, int length);
+/* receive from a network port */
+RAVO_API int ReadFromNetPort(int port, char* buffer, int size);
+/* close a network port */
+RAVO_API int CloseNetPor(int port);
+/* stop sockets */
+RAVO_API int CloseNetServ(void);
 /* one-shot write to the first USB printer */
 RAVO_API int usbportwrite(unsigned int length, char* data);
 /* one-shot write to a serial port */
 RAVO_API int comportwrite(char* portName, int baudRate, unsigned char unused1, unsigned char unused2, unsigned char unused3, unsigned char unused4, unsigned int length, char* data);
+/* one-shot send to a network printer */
+RAVO_API int Netportwrite(int address, int port, int timeoutMs, unsigned int length, const char* data);
 /* one-shot write to a parallel port */
 RAVO_API int Lptportwrite(char* portName, unsigned int length, char* data);
+/* one-shot send to a network printer by address text */
+RAVO_API int NetportwriteByIp(const char* address, int port, int timeoutMs, unsigned int length, const char* data);
 /* open a USB printer by vendor and product id */
 RAVO_API int OpenUsbByVidPid(int vendorId, int productId);
+/* connect to a network printer by address text */
+RAVO_API int ConnectNetPortByIp(const char* address, int port, int timeoutMs);
 /* read from a parallel port */
 RAVO_API int ReadLpt(int port, char* buffer, unsigned short length);
 /* open a serial port in the unified table */
@@ -83,6 +101,8 @@ RAVO_API int uniOpenCom(char* portName, int baudRate);
 RAVO_API int uniOpenUsbByVidPid(int vendorId, int productId);
 /* open the first USB printer in the unified table */
 RAVO_API int uniOpenUsb(void);
+/* connect by address text in the unified table */
+RAVO_API int uniConnectNetPortByIp(const char* address, int port, int timeoutMs);
 /* open a parallel port in the unified table */
 RAVO_API int uniOpenLpt(char* portName);
 /* close a unified handle */
@@ -91,6 +111,10 @@ RAVO_API int uniClose(int handle);
 RAVO_API int uniRead(int handle, char* buffer, int length);
 /* write to a unified handle */
 RAVO_API int uniWrite(int handle, char* data, int length);
+/* start sockets */
+RAVO_API int uniInitNetSev(void);
+/* stop sockets */
+RAVO_API int uniCloseNetServ(void);
 /* open the first USB printer and hand over its device handle */
 RAVO_API HANDLE OpenUsbByHandle(void);
 /* write to a device handle */
@@ -101,8 +125,14 @@ RAVO_API int ReadUsbbyHandle(HANDLE device, char* buffer, int length, DWORD* rec
 RAVO_API int CloseUsbByHandle(HANDLE device);
 /* send a text up to its first zero byte */
 RAVO_API int uniPrintString(int handle, char* text);
+/* send a bare GS k barcode */
+RAVO_API int uniprintBarcode(int handle, int barcodeType, char* barcodeData);
 /* open the first USB printer read-only */
 RAVO_API int uniOpenUsbRead(void);
+/* find network printers by broadcast */
+RAVO_API char* uniNetworksegmentquery(void);
+/* change a network printer's settings by broadcast */
+RAVO_API int uniNetworksegmentSet(const char* macText, const char* ipText, const char* maskText, const char* gatewayText, int setting);
 
 /* Printer commands addressed by unified handle. */
 /* HT: horizontal tab: 09 */
@@ -301,333 +331,399 @@ RAVO_API int uniSetsTheErrorCorrectionLevelForQRCodeSymbol(int handle, int n);
 /* ESC @: initialise the printer: 1B 40 */
 RAVO_API int CominitializePrinter(unsigned short port);
 RAVO_API int LptinitializePrinter(unsigned short port);
+RAVO_API int NetinitializePrinter(unsigned short port);
 RAVO_API int UsbinitializePrinter(unsigned short port);
 
 /* LF: print and feed one line: 0A */
 RAVO_API int ComprintAndFeedLine(unsigned short port);
 RAVO_API int LptprintAndFeedLine(unsigned short port);
+RAVO_API int NetprintAndFeedLine(unsigned short port);
 RAVO_API int UsbprintAndFeedLine(unsigned short port);
 
 /* CR: carriage return: 0D */
 RAVO_API int ComPrintAndCarriageReturn(unsigned short port);
 RAVO_API int LptPrintAndCarriageReturn(unsigned short port);
+RAVO_API int NetPrintAndCarriageReturn(unsigned short port);
 RAVO_API int UsbPrintAndCarriageReturn(unsigned short port);
 
 /* ESC M n: select character font: 1B 4D n */
 RAVO_API int ComselectFont(unsigned short port, int n);
 RAVO_API int LptselectFont(unsigned short port, int n);
+RAVO_API int NetselectFont(unsigned short port, int n);
 RAVO_API int UsbselectFont(unsigned short port, int n);
 
 /* GS ! n: select character size: 1D 21 n */
 RAVO_API int ComselectCharacterSize(unsigned short port, int n);
 RAVO_API int LptselectCharacterSize(unsigned short port, int n);
+RAVO_API int NetselectCharacterSize(unsigned short port, int n);
 RAVO_API int UsbselectCharacterSize(unsigned short port, int n);
 
 /* ESC E n: emphasized mode on or off: 1B 45 n */
 RAVO_API int ComselectOrCancelBoldModel(unsigned short port, int n);
 RAVO_API int LptselectOrCancelBoldModel(unsigned short port, int n);
+RAVO_API int NetselectOrCancelBoldModel(unsigned short port, int n);
 RAVO_API int UsbselectOrCancelBoldModel(unsigned short port, int n);
 
 /* ESC - n: underline mode on or off: 1B 2D n */
 RAVO_API int ComselectOrCancelUnderlineModel(unsigned short port, int n);
 RAVO_API int LptselectOrCancelUnderlineModel(unsigned short port, int n);
+RAVO_API int NetselectOrCancelUnderlineModel(unsigned short port, int n);
 RAVO_API int UsbselectOrCancelUnderlineModel(unsigned short port, int n);
 
 /* ESC G n: double-strike mode on or off: 1B 47 n */
 RAVO_API int ComselectOrCancelDoubelPrintModel(unsigned short port, int n);
 RAVO_API int LptselectOrCancelDoubelPrintModel(unsigned short port, int n);
+RAVO_API int NetselectOrCancelDoubelPrintModel(unsigned short port, int n);
 RAVO_API int UsbselectOrCancelDoubelPrintModel(unsigned short port, int n);
 
 /* GS B n: white/black reverse printing on or off: 1D 42 n */
 RAVO_API int ComselectOrCancelInvertPrintModel(unsigned short port, int n);
 RAVO_API int LptselectOrCancelInvertPrintModel(unsigned short port, int n);
+RAVO_API int NetselectOrCancelInvertPrintModel(unsigned short port, int n);
 RAVO_API int UsbselectOrCancelInvertPrintModel(unsigned short port, int n);
 
 /* ESC V n: 90-degree clockwise rotation on or off: 1B 56 n */
 RAVO_API int ComselectOrCancelCW90(unsigned short port, int n);
 RAVO_API int LptselectOrCancelCW90(unsigned short port, int n);
+RAVO_API int NetselectOrCancelCW90(unsigned short port, int n);
 RAVO_API int UsbselectOrCancelCW90(unsigned short port, int n);
 
 /* ESC { n: upside-down printing on or off: 1B 7B n */
 RAVO_API int ComselectOrCancelConvertPrintModel(unsigned short port, int n);
 RAVO_API int LptselectOrCancelConvertPrintModel(unsigned short port, int n);
+RAVO_API int NetselectOrCancelConvertPrintModel(unsigned short port, int n);
 RAVO_API int UsbselectOrCancelConvertPrintModel(unsigned short port, int n);
 
 /* ESC t n: select character code table: 1B 74 n */
 RAVO_API int ComselectCharacterCodePage(unsigned short port, int n);
 RAVO_API int LptselectCharacterCodePage(unsigned short port, int n);
+RAVO_API int NetselectCharacterCodePage(unsigned short port, int n);
 RAVO_API int UsbselectCharacterCodePage(unsigned short port, int n);
 
 /* ESC R n: select international character set: 1B 52 n */
 RAVO_API int ComselectInternationalCharacterSets(unsigned short port, int n);
 RAVO_API int LptselectInternationalCharacterSets(unsigned short port, int n);
+RAVO_API int NetselectInternationalCharacterSets(unsigned short port, int n);
 RAVO_API int UsbselectInternationalCharacterSets(unsigned short port, int n);
 
 /* FS &: select Kanji character mode: 1C 26 */
 RAVO_API int ComselectChineseCharModel(unsigned short port);
 RAVO_API int LptselectChineseCharModel(unsigned short port);
+RAVO_API int NetselectChineseCharModel(unsigned short port);
 RAVO_API int UsbselectChineseCharModel(unsigned short port);
 
 /* FS .: cancel Kanji character mode: 1C 2E */
 RAVO_API int ComCancelChineseCharModel(unsigned short port);
 RAVO_API int LptCancelChineseCharModel(unsigned short port);
+RAVO_API int NetCancelChineseCharModel(unsigned short port);
 RAVO_API int UsbCancelChineseCharModel(unsigned short port);
 
 /* FS W n: quadruple-size Kanji on or off: 1C 57 n */
 RAVO_API int ComselectOrCancelChineseCharDoubleWH(unsigned short port, int n);
 RAVO_API int LptselectOrCancelChineseCharDoubleWH(unsigned short port, int n);
+RAVO_API int NetselectOrCancelChineseCharDoubleWH(unsigned short port, int n);
 RAVO_API int UsbselectOrCancelChineseCharDoubleWH(unsigned short port, int n);
 
 /* FS - n: Kanji underline mode on or off: 1C 2D n */
 RAVO_API int ComselectOrCancelChineseCharUnderLineModel(unsigned short port, int n);
 RAVO_API int LptselectOrCancelChineseCharUnderLineModel(unsigned short port, int n);
+RAVO_API int NetselectOrCancelChineseCharUnderLineModel(unsigned short port, int n);
 RAVO_API int UsbselectOrCancelChineseCharUnderLineModel(unsigned short port, int n);
 
 /* FS ! n: select print modes for Kanji characters: 1C 21 n */
 RAVO_API int ComsetChineseCharacterModel(unsigned short port, int n);
 RAVO_API int LptsetChineseCharacterModel(unsigned short port, int n);
+RAVO_API int NetsetChineseCharacterModel(unsigned short port, int n);
 RAVO_API int UsbsetChineseCharacterModel(unsigned short port, int n);
 
 /* FS S n1 n2: set left- and right-side Kanji spacing: 1C 53 n1 n2 */
 RAVO_API int ComsetChineseCharLeftAndRightSpace(unsigned short port, int n1, int n2);
 RAVO_API int LptsetChineseCharLeftAndRightSpace(unsigned short port, int n1, int n2);
+RAVO_API int NetsetChineseCharLeftAndRightSpace(unsigned short port, int n1, int n2);
 RAVO_API int UsbsetChineseCharLeftAndRightSpace(unsigned short port, int n1, int n2);
 
 /* ESC SP n: set right-side character spacing: 1B 20 n */
 RAVO_API int ComsetCharRightSpace(unsigned short port, int n);
 RAVO_API int LptsetCharRightSpace(unsigned short port, int n);
+RAVO_API int NetsetCharRightSpace(unsigned short port, int n);
 RAVO_API int UsbsetCharRightSpace(unsigned short port, int n);
 
 /* ESC ! n: select print modes: 1B 21 n */
 RAVO_API int ComselectPrintModel(unsigned short port, int n);
 RAVO_API int LptselectPrintModel(unsigned short port, int n);
+RAVO_API int NetselectPrintModel(unsigned short port, int n);
 RAVO_API int UsbselectPrintModel(unsigned short port, int n);
 
 /* ESC a n: select justification: 1B 61 n */
 RAVO_API int ComselectAlignment(unsigned short port, int n);
 RAVO_API int LptselectAlignment(unsigned short port, int n);
+RAVO_API int NetselectAlignment(unsigned short port, int n);
 RAVO_API int UsbselectAlignment(unsigned short port, int n);
 
 /* GS L: set left margin: 1D 4C nL nH */
 RAVO_API int ComsetLeftSpace(unsigned short port, int nL, int nH);
 RAVO_API int LptsetLeftSpace(unsigned short port, int nL, int nH);
+RAVO_API int NetsetLeftSpace(unsigned short port, int nL, int nH);
 RAVO_API int UsbsetLeftSpace(unsigned short port, int nL, int nH);
 
 /* GS W: set print area width: 1D 57 nL nH */
 RAVO_API int ComsetPrintAreaWidth(unsigned short port, int nL, int nH);
 RAVO_API int LptsetPrintAreaWidth(unsigned short port, int nL, int nH);
+RAVO_API int NetsetPrintAreaWidth(unsigned short port, int nL, int nH);
 RAVO_API int UsbsetPrintAreaWidth(unsigned short port, int nL, int nH);
 
 /* ESC $: set absolute print position: 1B 24 nL nH */
 RAVO_API int ComsetAbsolutePrintPosition(unsigned short port, int nL, int nH);
 RAVO_API int LptsetAbsolutePrintPosition(unsigned short port, int nL, int nH);
+RAVO_API int NetsetAbsolutePrintPosition(unsigned short port, int nL, int nH);
 RAVO_API int UsbsetAbsolutePrintPosition(unsigned short port, int nL, int nH);
 
 /* ESC \: set relative print position: 1B 5C nL nH */
 RAVO_API int ComsetRelativeHorizontalPrintPosition(unsigned short port, int nL, int nH);
 RAVO_API int LptsetRelativeHorizontalPrintPosition(unsigned short port, int nL, int nH);
+RAVO_API int NetsetRelativeHorizontalPrintPosition(unsigned short port, int nL, int nH);
 RAVO_API int UsbsetRelativeHorizontalPrintPosition(unsigned short port, int nL, int nH);
 
 /* HT: horizontal tab: 09 */
 RAVO_API int ComhorizontalPositioning(unsigned short port);
 RAVO_API int LpthorizontalPositioning(unsigned short port);
+RAVO_API int NethorizontalPositioning(unsigned short port);
 RAVO_API int UsbhorizontalPositioning(unsigned short port);
 
 /* ESC D: set horizontal tab positions: 1B 44, the count bytes at tabs, 00; 0 and nothing sent for a count
    outside 0..204797 or a null list */
 RAVO_API int ComsetHorizontalmovementPosition(unsigned short port, char* const tabs, int count);
 RAVO_API int LptsetHorizontalmovementPosition(unsigned short port, char* const tabs, int count);
+RAVO_API int NetsetHorizontalmovementPosition(unsigned short port, char* const tabs, int count);
 RAVO_API int UsbsetHorizontalmovementPosition(unsigned short port, char* const tabs, int count);
 
 /* GS P: set motion units: 1D 50 x y */
 RAVO_API int ComsetHorizontalAndVerticalMoveUnit(unsigned short port, int x, int y);
 RAVO_API int LptsetHorizontalAndVerticalMoveUnit(unsigned short port, int x, int y);
+RAVO_API int NetsetHorizontalAndVerticalMoveUnit(unsigned short port, int x, int y);
 RAVO_API int UsbsetHorizontalAndVerticalMoveUnit(unsigned short port, int x, int y);
 
 /* ESC 3 n: set line spacing: 1B 33 n */
 RAVO_API int ComsetLineSpaceing(unsigned short port, int n);
 RAVO_API int LptsetLineSpaceing(unsigned short port, int n);
+RAVO_API int NetsetLineSpaceing(unsigned short port, int n);
 RAVO_API int UsbsetLineSpaceing(unsigned short port, int n);
 
 /* ESC 2: default line spacing: 1B 32 */
 RAVO_API int ComsetDefultLineSpacing(unsigned short port);
 RAVO_API int LptsetDefultLineSpacing(unsigned short port);
+RAVO_API int NetsetDefultLineSpacing(unsigned short port);
 RAVO_API int UsbsetDefultLineSpacing(unsigned short port);
 
 /* ESC J n: print and feed paper: 1B 4A n */
 RAVO_API int ComprintAndFeed(unsigned short port, int n);
 RAVO_API int LptprintAndFeed(unsigned short port, int n);
+RAVO_API int NetprintAndFeed(unsigned short port, int n);
 RAVO_API int UsbprintAndFeed(unsigned short port, int n);
 
 /* ESC d n: print and feed n lines: 1B 64 n */
 RAVO_API int ComprintAndFeedForward(unsigned short port, int n);
 RAVO_API int LptprintAndFeedForward(unsigned short port, int n);
+RAVO_API int NetprintAndFeedForward(unsigned short port, int n);
 RAVO_API int UsbprintAndFeedForward(unsigned short port, int n);
 
 /* FF: print and return to standard mode: 0C */
 RAVO_API int ComprintAndBackStandardmodel(unsigned short port);
 RAVO_API int LptprintAndBackStandardmodel(unsigned short port);
+RAVO_API int NetprintAndBackStandardmodel(unsigned short port);
 RAVO_API int UsbprintAndBackStandardmodel(unsigned short port);
 
 /* GS V m: select cut mode and cut: 1D 56 m; uni: 1D 56 m 00 */
 RAVO_API int ComselectCutPagerModerAndCutPager(unsigned short port, int m);
 RAVO_API int LptselectCutPagerModerAndCutPager(unsigned short port, int m);
+RAVO_API int NetselectCutPagerModerAndCutPager(unsigned short port, int m);
 RAVO_API int UsbselectCutPagerModerAndCutPager(unsigned short port, int m);
 
 /* GS V m n: feed and cut: 1D 56 m n */
 RAVO_API int ComselectCutPagerModerAndCutPager2(unsigned short port, int m, int n);
 RAVO_API int LptselectCutPagerModerAndCutPager2(unsigned short port, int m, int n);
+RAVO_API int NetselectCutPagerModerAndCutPager2(unsigned short port, int m, int n);
 RAVO_API int UsbselectCutPagerModerAndCutPager2(unsigned short port, int m, int n);
 
 /* ESC L: select page mode: 1B 4C */
 RAVO_API int ComselectPageModel(unsigned short port);
 RAVO_API int LptselectPageModel(unsigned short port);
+RAVO_API int NetselectPageModel(unsigned short port);
 RAVO_API int UsbselectPageModel(unsigned short port);
 
 /* ESC S: select standard mode: 1B 53 */
 RAVO_API int ComselectStandardModel(unsigned short port);
 RAVO_API int LptselectStandardModel(unsigned short port);
+RAVO_API int NetselectStandardModel(unsigned short port);
 RAVO_API int UsbselectStandardModel(unsigned short port);
 
 /* ESC T n: print direction in page mode: 1B 54 n */
 RAVO_API int ComselectPrintDirectionUnderPageModel(unsigned short port, int n);
 RAVO_API int LptselectPrintDirectionUnderPageModel(unsigned short port, int n);
+RAVO_API int NetselectPrintDirectionUnderPageModel(unsigned short port, int n);
 RAVO_API int UsbselectPrintDirectionUnderPageModel(unsigned short port, int n);
 
 /* ESC W: printing area in page mode: 1B 57 xL xH yL yH dxL dxH dyL dyH */
 RAVO_API int ComsetPrintAreaUnderPageModel(unsigned short port, int xL, int xH, int yL, int yH, int dxL, int dxH, int dyL, int dyH);
 RAVO_API int LptsetPrintAreaUnderPageModel(unsigned short port, int xL, int xH, int yL, int yH, int dxL, int dxH, int dyL, int dyH);
+RAVO_API int NetsetPrintAreaUnderPageModel(unsigned short port, int xL, int xH, int yL, int yH, int dxL, int dxH, int dyL, int dyH);
 RAVO_API int UsbsetPrintAreaUnderPageModel(unsigned short port, int xL, int xH, int yL, int yH, int dxL, int dxH, int dyL, int dyH);
 
 /* GS $: absolute vertical position in page mode: 1D 24 nL nH */
 RAVO_API int ComsetAbsolutePositionUnderPageModel(unsigned short port, int nL, int nH);
 RAVO_API int LptsetAbsolutePositionUnderPageModel(unsigned short port, int nL, int nH);
+RAVO_API int NetsetAbsolutePositionUnderPageModel(unsigned short port, int nL, int nH);
 RAVO_API int UsbsetAbsolutePositionUnderPageModel(unsigned short port, int nL, int nH);
 
 /* GS \: relative vertical position in page mode: 1D 5C nL nH */
 RAVO_API int ComsetVerticalRelativePositionUnderPageModel(unsigned short port, int nL, int nH);
 RAVO_API int LptsetVerticalRelativePositionUnderPageModel(unsigned short port, int nL, int nH);
+RAVO_API int NetsetVerticalRelativePositionUnderPageModel(unsigned short port, int nL, int nH);
 RAVO_API int UsbsetVerticalRelativePositionUnderPageModel(unsigned short port, int nL, int nH);
 
 /* ESC FF: print data in page mode: 1B 0C */
 RAVO_API int ComprintByPagemodel(unsigned short port);
 RAVO_API int LptprintByPagemodel(unsigned short port);
+RAVO_API int NetprintByPagemodel(unsigned short port);
 RAVO_API int UsbprintByPagemodel(unsigned short port);
 
 /* CAN: cancel print data in page mode: 18 */
 RAVO_API int ComcanclePrintDataByPagemodel(unsigned short port);
 RAVO_API int LptcanclePrintDataByPagemodel(unsigned short port);
+RAVO_API int NetcanclePrintDataByPagemodel(unsigned short port);
 RAVO_API int UsbcanclePrintDataByPagemodel(unsigned short port);
 
 /* ESC p: cash-drawer kick-out pulse: 1B 70 m t1 t2 */
 RAVO_API int ComcreatCashboxContorlPulse(unsigned short port, int m, int t1, int t2);
 RAVO_API int LptcreatCashboxContorlPulse(unsigned short port, int m, int t1, int t2);
+RAVO_API int NetcreatCashboxContorlPulse(unsigned short port, int m, int t1, int t2);
 RAVO_API int UsbcreatCashboxContorlPulse(unsigned short port, int m, int t1, int t2);
 
 /* DLE DC4 1: pulse in real time: 10 14 01 m t */
 RAVO_API int ComopenCashboxRealtime(unsigned short port, int m, int t);
 RAVO_API int LptopenCashboxRealtime(unsigned short port, int m, int t);
+RAVO_API int NetopenCashboxRealtime(unsigned short port, int m, int t);
 RAVO_API int UsbopenCashboxRealtime(unsigned short port, int m, int t);
 
 /* ESC B: sound the buzzer: 1B 42 p1 p2 */
 RAVO_API int ComprinterOrderBuzzingHint(unsigned short port, int p1, int p2);
 RAVO_API int LptprinterOrderBuzzingHint(unsigned short port, int p1, int p2);
+RAVO_API int NetprinterOrderBuzzingHint(unsigned short port, int p1, int p2);
 RAVO_API int UsbprinterOrderBuzzingHint(unsigned short port, int p1, int p2);
 
 /* ESC C: buzzer and warning light: 1B 43 p1 p2 p3 */
 RAVO_API int ComprinterOrderBuzzingAndWarningLight(unsigned short port, int p1, int p2, int p3);
 RAVO_API int LptprinterOrderBuzzingAndWarningLight(unsigned short port, int p1, int p2, int p3);
+RAVO_API int NetprinterOrderBuzzingAndWarningLight(unsigned short port, int p1, int p2, int p3);
 RAVO_API int UsbprinterOrderBuzzingAndWarningLight(unsigned short port, int p1, int p2, int p3);
 
 /* ESC c 5 n: panel buttons on or off: 1B 63 35 n */
 RAVO_API int ComallowOrForbidPressButton(unsigned short port, int n);
 RAVO_API int LptallowOrForbidPressButton(unsigned short port, int n);
+RAVO_API int NetallowOrForbidPressButton(unsigned short port, int n);
 RAVO_API int UsballowOrForbidPressButton(unsigned short port, int n);
 
 /* ESC c 3 n: paper sensors for paper-end signals: 1B 63 33 n */
 RAVO_API int ComselectPrintTransducerOutPutPageOutSignal(unsigned short port, int n);
 RAVO_API int LptselectPrintTransducerOutPutPageOutSignal(unsigned short port, int n);
+RAVO_API int NetselectPrintTransducerOutPutPageOutSignal(unsigned short port, int n);
 RAVO_API int UsbselectPrintTransducerOutPutPageOutSignal(unsigned short port, int n);
 
 /* ESC c 4 n: paper sensors to stop printing: 1B 63 34 n */
 RAVO_API int ComselectPrintTransducerStopPrint(unsigned short port, int n);
 RAVO_API int LptselectPrintTransducerStopPrint(unsigned short port, int n);
+RAVO_API int NetselectPrintTransducerStopPrint(unsigned short port, int n);
 RAVO_API int UsbselectPrintTransducerStopPrint(unsigned short port, int n);
 
 /* ESC = n: select peripheral device: 1B 3D n */
 RAVO_API int ComselectPrinter(unsigned short port, int n);
 RAVO_API int LptselectPrinter(unsigned short port, int n);
+RAVO_API int NetselectPrinter(unsigned short port, int n);
 RAVO_API int UsbselectPrinter(unsigned short port, int n);
 
 /* GS r n: transmit status: 1D 72 n */
 RAVO_API int ComreturnState(unsigned short port, int n);
 RAVO_API int LptreturnState(unsigned short port, int n);
+RAVO_API int NetreturnState(unsigned short port, int n);
 RAVO_API int UsbreturnState(unsigned short port, int n);
 
 /* DLE EOT n: real-time status: 10 04 n */
 RAVO_API int ComsendRealtimestatus(unsigned short port, int n);
 RAVO_API int LptsendRealtimestatus(unsigned short port, int n);
+RAVO_API int NetsendRealtimestatus(unsigned short port, int n);
 RAVO_API int UsbsendRealtimestatus(unsigned short port, int n);
 
 /* DLE ENQ n: real-time request: 10 05 n */
 RAVO_API int ComrequestRealtimeForPrint(unsigned short port, int n);
 RAVO_API int LptrequestRealtimeForPrint(unsigned short port, int n);
+RAVO_API int NetrequestRealtimeForPrint(unsigned short port, int n);
 RAVO_API int UsbrequestRealtimeForPrint(unsigned short port, int n);
 
 /* GS a n: automatic status back: 1D 61 n */
 RAVO_API int ComopenOrCloseAutoReturnPrintState(unsigned short port, int n);
 RAVO_API int LptopenOrCloseAutoReturnPrintState(unsigned short port, int n);
+RAVO_API int NetopenOrCloseAutoReturnPrintState(unsigned short port, int n);
 RAVO_API int UsbopenOrCloseAutoReturnPrintState(unsigned short port, int n);
 
 /* ESC & 3 c1 c2: define user characters: 1B 26 03 c1 c2, then length bytes of charData; 0 and nothing sent for a
    length outside 0..204795 or null data */
 RAVO_API int ComdefineuserDefinedCharacters(unsigned short port, int c1, int c2, char* const charData, int length);
 RAVO_API int LptdefineuserDefinedCharacters(unsigned short port, int c1, int c2, char* const charData, int length);
+RAVO_API int NetdefineuserDefinedCharacters(unsigned short port, int c1, int c2, char* const charData, int length);
 RAVO_API int UsbdefineuserDefinedCharacters(unsigned short port, int c1, int c2, char* const charData, int length);
 
 /* ESC ? n: cancel a user character: 1B 3F n */
 RAVO_API int ComcancelUserDefinedCharacters(unsigned short port, int n);
 RAVO_API int LptcancelUserDefinedCharacters(unsigned short port, int n);
+RAVO_API int NetcancelUserDefinedCharacters(unsigned short port, int n);
 RAVO_API int UsbcancelUserDefinedCharacters(unsigned short port, int n);
 
 /* ESC % n: user character set on or off: 1B 25 n */
 RAVO_API int ComselectOrCancleCustomChar(unsigned short port, int n);
 RAVO_API int LptselectOrCancleCustomChar(unsigned short port, int n);
+RAVO_API int NetselectOrCancleCustomChar(unsigned short port, int n);
 RAVO_API int UsbselectOrCancleCustomChar(unsigned short port, int n);
 
 /* GS :: start or end a macro definition: 1D 3A */
 RAVO_API int ComstartOrStopMacrodeFinition(unsigned short port);
 RAVO_API int LptstartOrStopMacrodeFinition(unsigned short port);
+RAVO_API int NetstartOrStopMacrodeFinition(unsigned short port);
 RAVO_API int UsbstartOrStopMacrodeFinition(unsigned short port);
 
 /* GS ^ r t m: execute the macro: 1D 5E r t m */
 RAVO_API int ComexecuteMacrodeCommand(unsigned short port, int r, int t, int m);
 RAVO_API int LptexecuteMacrodeCommand(unsigned short port, int r, int t, int m);
+RAVO_API int NetexecuteMacrodeCommand(unsigned short port, int r, int t, int m);
 RAVO_API int UsbexecuteMacrodeCommand(unsigned short port, int r, int t, int m);
 
 /* GS ( A: hexadecimal dump: 1D 28 41 02 00 00 01 */
 RAVO_API int ComexecutePrintDataSaveByTransformToHex(unsigned short port);
 RAVO_API int LptexecutePrintDataSaveByTransformToHex(unsigned short port);
+RAVO_API int NetexecutePrintDataSaveByTransformToHex(unsigned short port);
 RAVO_API int UsbexecutePrintDataSaveByTransformToHex(unsigned short port);
 
 /* GS h n: barcode height: 1D 68 n */
 RAVO_API int ComsetBarcodeHeight(unsigned short port, int n);
 RAVO_API int LptsetBarcodeHeight(unsigned short port, int n);
+RAVO_API int NetsetBarcodeHeight(unsigned short port, int n);
 RAVO_API int UsbsetBarcodeHeight(unsigned short port, int n);
 
 /* GS w n: barcode module width: 1D 77 n */
 RAVO_API int ComsetBarcodeWidth(unsigned short port, int n);
 RAVO_API int LptsetBarcodeWidth(unsigned short port, int n);
+RAVO_API int NetsetBarcodeWidth(unsigned short port, int n);
 RAVO_API int UsbsetBarcodeWidth(unsigned short port, int n);
 
 /* GS H n: HRI print position: 1D 48 n */
 RAVO_API int ComselectHRICharacterPrintPosition(unsigned short port, int n);
 RAVO_API int LptselectHRICharacterPrintPosition(unsigned short port, int n);
+RAVO_API int NetselectHRICharacterPrintPosition(unsigned short port, int n);
 RAVO_API int UsbselectHRICharacterPrintPosition(unsigned short port, int n);
 
 /* GS f n: HRI font: 1D 66 n */
 RAVO_API int ComselectHRIFont(unsigned short port, int n);
 RAVO_API int LptselectHRIFont(unsigned short port, int n);
+RAVO_API int NetselectHRIFont(unsigned short port, int n);
 RAVO_API int UsbselectHRIFont(unsigned short port, int n);
 
 /* GS k: a whole barcode job: 1B 40 1B 61 alignment 1D 48 hriPosition 1D 77 moduleWidth 1D 68 barcodeHeight 1D 6B
@@ -635,95 +731,113 @@ RAVO_API int UsbselectHRIFont(unsigned short port, int n);
    or a text is null, over 200 bytes, or both over 233 */
 RAVO_API int ComPrintbarCodes(unsigned short port, char* barcodeData, char* trailingText, int barcodeType, int moduleWidth, int barcodeHeight, int alignment, int hriPosition);
 RAVO_API int LptPrintbarCodes(unsigned short port, char* barcodeData, char* trailingText, int barcodeType, int moduleWidth, int barcodeHeight, int alignment, int hriPosition);
+RAVO_API int NetPrintbarCodes(unsigned short port, char* barcodeData, char* trailingText, int barcodeType, int moduleWidth, int barcodeHeight, int alignment, int hriPosition);
 RAVO_API int UsbPrintbarCodes(unsigned short port, char* barcodeData, char* trailingText, int barcodeType, int moduleWidth, int barcodeHeight, int alignment, int hriPosition);
 
 /* GS ( k 0 g: QR module size: 1D 28 6B 30 67 n */
 RAVO_API int ComSetsTheSizeOfTheQRCodeSymbolModule(unsigned short port, int n);
 RAVO_API int LptSetsTheSizeOfTheQRCodeSymbolModule(unsigned short port, int n);
+RAVO_API int NetSetsTheSizeOfTheQRCodeSymbolModule(unsigned short port, int n);
 RAVO_API int UsbSetsTheSizeOfTheQRCodeSymbolModule(unsigned short port, int n);
 RAVO_API int uniSetsTheSizeOfTheQRCodeSymbolModule(int handle, int n);
 
 /* GS ( k 0 i: QR error correction: 1D 28 6B 30 69 n */
 RAVO_API int ComSetsTheErrorCorrectionLevelForQRCodeSymbol(unsigned short port, int n);
 RAVO_API int LptSetsTheErrorCorrectionLevelForQRCodeSymbol(unsigned short port, int n);
+RAVO_API int NetSetsTheErrorCorrectionLevelForQRCodeSymbol(unsigned short port, int n);
 RAVO_API int UsbSetsTheErrorCorrectionLevelForQRCodeSymbol(unsigned short port, int n);
 
 /* GS ( k 0 81: print the stored QR Code: 1D 28 6B 30 81 */
 RAVO_API int ComPrintsTheQRCodeSymbolDataInTheSymbolStorageArea(unsigned short port);
 RAVO_API int LptPrintsTheQRCodeSymbolDataInTheSymbolStorageArea(unsigned short port);
+RAVO_API int NetPrintsTheQRCodeSymbolDataInTheSymbolStorageArea(unsigned short port);
 RAVO_API int UsbPrintsTheQRCodeSymbolDataInTheSymbolStorageArea(unsigned short port);
 
 /* GS ( k 31 52: QR stored size: 1D 28 6B 03 00 31 52 30 */
 RAVO_API int ComTransmitsTheSizeOfTheSymbolDataInTheSymbolStorageAreaQRCode(unsigned short port);
 RAVO_API int LptTransmitsTheSizeOfTheSymbolDataInTheSymbolStorageAreaQRCode(unsigned short port);
+RAVO_API int NetTransmitsTheSizeOfTheSymbolDataInTheSymbolStorageAreaQRCode(unsigned short port);
 RAVO_API int UsbTransmitsTheSizeOfTheSymbolDataInTheSymbolStorageAreaQRCode(unsigned short port);
 
 /* GS ( k 30 41: PDF417 columns: 1D 28 6B 03 00 30 41 n */
 RAVO_API int ComSetsTheNumberOfColumnsOfTheDataAreaForPDF417(unsigned short port, int n);
 RAVO_API int LptSetsTheNumberOfColumnsOfTheDataAreaForPDF417(unsigned short port, int n);
+RAVO_API int NetSetsTheNumberOfColumnsOfTheDataAreaForPDF417(unsigned short port, int n);
 RAVO_API int UsbSetsTheNumberOfColumnsOfTheDataAreaForPDF417(unsigned short port, int n);
 
 /* GS ( k 30 42: PDF417 rows: 1D 28 6B 03 00 30 42 n */
 RAVO_API int ComSetsTheNumberOfRowsOfTheDataAreaForPDF417(unsigned short port, int n);
 RAVO_API int LptSetsTheNumberOfRowsOfTheDataAreaForPDF417(unsigned short port, int n);
+RAVO_API int NetSetsTheNumberOfRowsOfTheDataAreaForPDF417(unsigned short port, int n);
 RAVO_API int UsbSetsTheNumberOfRowsOfTheDataAreaForPDF417(unsigned short port, int n);
 
 /* GS ( k 30 43: PDF417 module width: 1D 28 6B 03 00 30 43 n */
 RAVO_API int ComSetsTheModuleWidthOfPDF417(unsigned short port, int n);
 RAVO_API int LptSetsTheModuleWidthOfPDF417(unsigned short port, int n);
+RAVO_API int NetSetsTheModuleWidthOfPDF417(unsigned short port, int n);
 RAVO_API int UsbSetsTheModuleWidthOfPDF417(unsigned short port, int n);
 
 /* GS ( k 30 44: PDF417 module height: 1D 28 6B 03 00 30 44 n */
 RAVO_API int ComSetsTheModuleHeightForPDF417(unsigned short port, int n);
 RAVO_API int LptSetsTheModuleHeightForPDF417(unsigned short port, int n);
+RAVO_API int NetSetsTheModuleHeightForPDF417(unsigned short port, int n);
 RAVO_API int UsbSetsTheModuleHeightForPDF417(unsigned short port, int n);
 
 /* GS ( k 30 45: PDF417 error correction: 1D 28 6B 04 00 30 45 m n */
 RAVO_API int ComSetsTheErrorCorrectionLevelForPDF417(unsigned short port, int m, int n);
 RAVO_API int LptSetsTheErrorCorrectionLevelForPDF417(unsigned short port, int m, int n);
+RAVO_API int NetSetsTheErrorCorrectionLevelForPDF417(unsigned short port, int m, int n);
 RAVO_API int UsbSetsTheErrorCorrectionLevelForPDF417(unsigned short port, int m, int n);
 
 /* GS ( k 30 46: PDF417 options: 1D 28 6B 03 00 30 46 n */
 RAVO_API int ComSpecifiesOrCancelsVariousPDF417SymbolOptions(unsigned short port, int n);
 RAVO_API int LptSpecifiesOrCancelsVariousPDF417SymbolOptions(unsigned short port, int n);
+RAVO_API int NetSpecifiesOrCancelsVariousPDF417SymbolOptions(unsigned short port, int n);
 RAVO_API int UsbSpecifiesOrCancelsVariousPDF417SymbolOptions(unsigned short port, int n);
 
 /* GS ( k 30 50: store PDF417 data: 1D 28 6B pL pH 30 50 30, then length bytes of data; 0 and nothing sent for a
    length outside 0..204792 or null data */
 RAVO_API int ComStoresSymbolDataInThePDF417SymbolStorageArea(unsigned short port, int pL, int pH, char* const data, int length);
 RAVO_API int LptStoresSymbolDataInThePDF417SymbolStorageArea(unsigned short port, int pL, int pH, char* const data, int length);
+RAVO_API int NetStoresSymbolDataInThePDF417SymbolStorageArea(unsigned short port, int pL, int pH, char* const data, int length);
 RAVO_API int UsbStoresSymbolDataInThePDF417SymbolStorageArea(unsigned short port, int pL, int pH, char* const data, int length);
 
 /* GS ( k 30 51: print the stored PDF417: 1D 28 6B 03 00 30 51 30 */
 RAVO_API int ComPrintsThePDF417SymbolDataInTheSymbolStorageArea(unsigned short port);
 RAVO_API int LptPrintsThePDF417SymbolDataInTheSymbolStorageArea(unsigned short port);
+RAVO_API int NetPrintsThePDF417SymbolDataInTheSymbolStorageArea(unsigned short port);
 RAVO_API int UsbPrintsThePDF417SymbolDataInTheSymbolStorageArea(unsigned short port);
 RAVO_API int uniPrintsThePDF417SymbolDataInTheSymbolStorageArea(int handle);
 
 /* GS ( k 30 52: PDF417 stored size: 1D 28 6B 03 00 30 52 30 */
 RAVO_API int ComTransmitsTheSizeOfTheSymbolDataInTheSymbolStorageAreaPDF417(unsigned short port);
 RAVO_API int LptTransmitsTheSizeOfTheSymbolDataInTheSymbolStorageAreaPDF417(unsigned short port);
+RAVO_API int NetTransmitsTheSizeOfTheSymbolDataInTheSymbolStorageAreaPDF417(unsigned short port);
 RAVO_API int UsbTransmitsTheSizeOfTheSymbolDataInTheSymbolStorageAreaPDF417(unsigned short port);
 
 /* GS ( k 32 41: MaxiCode mode: 1D 28 6B 03 00 32 41 n */
 RAVO_API int ComSpecifiesTheModeForMaxiCodeSymbol(unsigned short port, int n);
 RAVO_API int LptSpecifiesTheModeForMaxiCodeSymbol(unsigned short port, int n);
+RAVO_API int NetSpecifiesTheModeForMaxiCodeSymbol(unsigned short port, int n);
 RAVO_API int UsbSpecifiesTheModeForMaxiCodeSymbol(unsigned short port, int n);
 
 /* GS ( k 32 50: store MaxiCode data: 1D 28 6B pL pH 32 50 30, then length bytes of data; 0 and nothing sent for
    a length outside 0..204792 or null data */
 RAVO_API int ComStoresSymbolDataInItheMaxiCodeSymbolStorageArea(unsigned short port, int pL, int pH, char* const data, int length);
 RAVO_API int LptStoresSymbolDataInItheMaxiCodeSymbolStorageArea(unsigned short port, int pL, int pH, char* const data, int length);
+RAVO_API int NetStoresSymbolDataInItheMaxiCodeSymbolStorageArea(unsigned short port, int pL, int pH, char* const data, int length);
 RAVO_API int UsbStoresSymbolDataInItheMaxiCodeSymbolStorageArea(unsigned short port, int pL, int pH, char* const data, int length);
 
 /* GS ( k 32 51: print the stored MaxiCode: 1D 28 6B 03 00 32 51 30 */
 RAVO_API int ComPrintsTheMaxiCodeSymbolDataInTheSymbolStorageArea(unsigned short port);
 RAVO_API int LptPrintsTheMaxiCodeSymbolDataInTheSymbolStorageArea(unsigned short port);
+RAVO_API int NetPrintsTheMaxiCodeSymbolDataInTheSymbolStorageArea(unsigned short port);
 RAVO_API int UsbPrintsTheMaxiCodeSymbolDataInTheSymbolStorageArea(unsigned short port);
 
 /* GS ( k 32 52: MaxiCode stored size: 1D 28 6B 03 00 32 52 30 */
 RAVO_API int ComTransmitsTheSizeOfTheEncodedSymbolDataInTheSymbolStorageAreaMaxiCode(unsigned short port);
 RAVO_API int LptTransmitsTheSizeOfTheEncodedSymbolDataInTheSymbolStorageAreaMaxiCode(unsigned short port);
+RAVO_API int NetTransmitsTheSizeOfTheEncodedSymbolDataInTheSymbolStorageAreaMaxiCode(unsigned short port);
 RAVO_API int UsbTransmitsTheSizeOfTheEncodedSymbolDataInTheSymbolStorageAreaMaxiCode(unsigned short port);
 
 /* GS ( k: a whole QR Code job: four writes: 1B 40 0A 1D 28 6B 30 67 moduleSize / 1D 28 6B 30 69 and 48 49 50 51
@@ -732,27 +846,33 @@ RAVO_API int UsbTransmitsTheSizeOfTheEncodedSymbolDataInTheSymbolStorageAreaMaxi
    or more, -100 after the first write for another errorLevel */
 RAVO_API int ComTwobarCodes(unsigned short port, char* data, int moduleSize, int errorLevel, int cutAfter);
 RAVO_API int LptTwobarCodes(unsigned short port, char* data, int moduleSize, int errorLevel, int cutAfter);
+RAVO_API int NetTwobarCodes(unsigned short port, char* data, int moduleSize, int errorLevel, int cutAfter);
 RAVO_API int UsbTwobarCodes(unsigned short port, char* data, int moduleSize, int errorLevel, int cutAfter);
 
 /* ESC *: bit image: 1B 2A m nL nH, then nL + 256 nH data bytes (m 0 or 1) or three times as many (m 32 or 33);
    -1 for another m; 0 and nothing sent for nL or nH outside 0..255 or null data */
 RAVO_API int ComselectBmpModel(unsigned short port, int m, int nL, int nH, char* const imageData);
 RAVO_API int LptselectBmpModel(unsigned short port, int m, int nL, int nH, char* const imageData);
+RAVO_API int NetselectBmpModel(unsigned short port, int m, int nL, int nH, char* const imageData);
 RAVO_API int UsbselectBmpModel(unsigned short port, int m, int nL, int nH, char* const imageData);
 
 /* FS p n m: print NV bit image: 1C 70 n m */
 RAVO_API int ComprintBmpInFLASH(unsigned short port, int n, int m);
 RAVO_API int LptprintBmpInFLASH(unsigned short port, int n, int m);
+RAVO_API int NetprintBmpInFLASH(unsigned short port, int n, int m);
 RAVO_API int UsbprintBmpInFLASH(unsigned short port, int n, int m);
 
 /* GS / m: print downloaded bit image: 1D 2F m */
 RAVO_API int ComprintDownLoadBmp(unsigned short port, int m);
 RAVO_API int LptprintDownLoadBmp(unsigned short port, int m);
+RAVO_API int NetprintDownLoadBmp(unsigned short port, int m);
 RAVO_API int UsbprintDownLoadBmp(unsigned short port, int m);
 
 /* Other C++ functions. */
 /* request real-time status over USB and wait for it */
 RAVO_API int UsbReadStatues(unsigned short port, int n, int timeoutMs);
+/* connect in the unified table, bounded by the time-out */
+RAVO_API int uniConnectNetPort(int address, int port, int timeoutMs);
 
 #endif /* __cplusplus */
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "network/net_entry.h"
 #include "platform/interrupt.h"
 
 namespace ravo::ports {
@@ -112,8 +113,14 @@ platform::Handle device_of(const fs_type& entry) {
 
 }  // namespace
 
-void retain_entry(const fs_type& entry) { retain_device(device_of(entry)); }
+void retain_entry(const fs_type& entry) {
+  if (entry.kind == NET) return retain_entry(entry.net);
+  retain_device(device_of(entry));
+}
 
-void release_entry(const fs_type& entry) { release_device(device_of(entry)); }
+void release_entry(const fs_type& entry) {
+  if (entry.kind == NET) return release_entry(entry.net);
+  release_device(device_of(entry));
+}
 
 }  // namespace ravo::ports

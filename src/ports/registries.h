@@ -3,7 +3,8 @@
 // positions: a caller that opens and closes from several threads serialises those calls itself if it
 // needs its ids to stay put.
 
-#include "ports/device_lifetime.h"  // the retain and release hooks must be seen wherever a registry is used
+#include "network/net_entry.h"      // the lifetime hooks of the records: with_entry must see them, or it
+#include "ports/device_lifetime.h"  // would take the do-nothing defaults
 #include "ports/records.h"
 #include "ports/registry.h"
 

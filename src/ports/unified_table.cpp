@@ -6,6 +6,7 @@
 #include <new>
 
 #include "RavoPrinterDll.h"
+#include "network/net_entry.h"
 #include "ports/device_lifetime.h"
 #include "ports/local_port.h"
 #include "ports/registries.h"
@@ -33,10 +34,6 @@ void fill_local_block(Block& block, const char* name, platform::Handle handle) {
   block.portHandle = handle;
 }
 
-// What a NET entry's transfers and close give until the network transport serves them here.
-constexpr int net_transfer_failed = -1;
-constexpr int net_close_failed = 0;
-
 }  // namespace
 
 // Exactly the serial open with the 8-bit name: serial time-outs and line settings.
@@ -61,7 +58,8 @@ int uniOpenLpt(char* portName) {
 }
 
 // COM and LPT entries discard only the port's unread input before the write, as WriteCom and WriteLpt do:
-// the output still queued is the caller's own earlier command. USB entries discard nothing.
+// the output still queued is the caller's own earlier command. USB entries discard nothing; NET entries
+// give the socket's result as it is (bytes, or -1).
 int uniWrite(int handle, char* data, int length) {
   return ports::with_port(ports::unified_handles, handle, [&](const fs_type& entry) {
     switch (entry.kind) {
@@ -72,7 +70,7 @@ int uniWrite(int handle, char* data, int length) {
       case ports::LPT:
         return ports::write_local_port(entry.lpt.portHandle, data, length);
       case ports::NET:
-        return net_transfer_failed;  // network entries come with the network transport
+        return ports::write_net_entry(entry.net, data, length);
       default:
         return 0;
     }
@@ -89,7 +87,7 @@ int uniRead(int handle, char* buffer, int length) {
       case ports::LPT:
         return ports::read_local_port(entry.lpt.portHandle, buffer, length);
       case ports::NET:
-        return net_transfer_failed;  // network entries come with the network transport
+        return ports::read_net_entry(entry.net, buffer, length);
       default:
         return 0;
     }
@@ -108,7 +106,7 @@ int uniClose(int handle) {
     case ports::LPT:
       return ports::close_device(entry->lpt.portHandle) ? 1 : 0;
     case ports::NET:
-      return net_close_failed;  // network entries come with the network transport
+      return ports::close_net_entry(entry->net);
     default:
       return 0;
   }

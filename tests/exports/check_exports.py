@@ -181,6 +181,21 @@ class PublicHeader(unittest.TestCase):
                     "/out:" + os.path.join(work, "user.dll"), obj, os.path.join(windows, "RavoPrinterDll.lib"))
 
 
+# The system DLLs RavoPrinterDll.dll may import; the C++ runtime is linked in.
+ALLOWED_IMPORTS = {"KERNEL32.dll", "msvcrt.dll", "SETUPAPI.dll", "WS2_32.dll"}
+
+
+@unittest.skipUnless(os.environ.get("RAVO_WINDOWS_DIR"), "no Windows build")
+class WindowsDll(unittest.TestCase):
+    def test_imports_system_dlls_only(self):
+        dll = os.path.join(os.environ["RAVO_WINDOWS_DIR"], "RavoPrinterDll.dll")
+        dump = run("x86_64-w64-mingw32-objdump", "-p", dll)
+        imported = set(re.findall(r"DLL Name: (\S+)", dump))
+        self.assertTrue(imported, "no imports found")
+        self.assertLessEqual(imported, ALLOWED_IMPORTS)
+        self.assertIn("WS2_32.dll", imported, "the sockets come from Windows Sockets")
+
+
 class LinuxLibrary(unittest.TestCase):
     def test_exports_exactly_the_built_functions(self):
         rows = [r for r in load_manifest() if r["built"]]

@@ -1,0 +1,63 @@
+// Network ports: InitNetSev, uniInitNetSev, CloseNetServ, uniCloseNetServ, ConnectNetPort,
+// ConnectNetPortByIp, WriteToNetPort, ReadFromNetPort, CloseNetPor. WriteToNetPort is the Net family's
+// writer.
+
+#include <new>
+
+#include "RavoPrinterDll.h"
+#include "network/address_text.h"
+#include "network/connect.h"
+#include "network/net_entry.h"
+#include "platform/sockets.h"
+#include "ports/registries.h"
+
+namespace {
+
+using namespace ravo;
+
+// A network function's code for a port id that names no connection.
+constexpr int unknown_port = -2;
+
+// Registers a connection, or closes it when the registry cannot grow.
+int register_connection(std::int32_t address, std::int32_t port, const network::Connection& made) {
+  if (made.code != 0) return made.code;
+  try {
+    return ports::network_ports.append(ports::net_fs_type{address, port, made.socket});
+  } catch (const std::bad_alloc&) {
+    platform::close_socket(made.socket);
+    return network::no_socket_made;
+  }
+}
+
+}  // namespace
+
+int InitNetSev() { return platform::start_sockets() ? 1 : 0; }
+int uniInitNetSev() { return InitNetSev(); }
+
+int CloseNetServ() { return platform::stop_sockets() ? 1 : 0; }
+int uniCloseNetServ() { return CloseNetServ(); }
+
+int ConnectNetPort(int address, int port, int timeoutMs) {
+  return register_connection(address, port, network::connect_blocking(address, port, timeoutMs));
+}
+
+// A text without four numbers is refused before any socket is made.
+int ConnectNetPortByIp(const char* address, int port, int timeoutMs) {
+  const auto number = network::address_from_text(address);
+  return number ? ConnectNetPort(*number, port, timeoutMs) : network::connect_refused;
+}
+
+int WriteToNetPort(int port, const char* data, int length) {
+  return ports::network_ports.with_entry(
+      port, unknown_port, [&](const ports::net_fs_type& entry) { return ports::write_net_entry(entry, data, length); });
+}
+
+int ReadFromNetPort(int port, char* buffer, int size) {
+  return ports::network_ports.with_entry(
+      port, unknown_port, [&](const ports::net_fs_type& entry) { return ports::read_net_entry(entry, buffer, size); });
+}
+
+int CloseNetPor(int port) {
+  const auto entry = ports::network_ports.remove(port);
+  return entry ? ports::close_net_entry(*entry) : unknown_port;
+}

@@ -1,0 +1,31 @@
+// NET entries of the unified table: uniConnectNetPort, uniConnectNetPortByIp. Their transfers and close
+// are write_net_entry, read_net_entry and close_net_entry, called by uniWrite, uniRead and uniClose.
+
+#include <new>
+
+#include "RavoPrinterDll.h"
+#include "network/address_text.h"
+#include "network/connect.h"
+#include "platform/sockets.h"
+#include "ports/registries.h"
+
+int uniConnectNetPort(int address, int port, int timeoutMs) {
+  using namespace ravo;
+  const network::Connection made = network::connect_bounded(address, port, timeoutMs);
+  if (made.code != 0) return made.code;
+  ports::fs_type entry{};
+  entry.net = ports::net_fs_type{address, port, made.socket};
+  entry.kind = ports::NET;
+  try {
+    return ports::unified_handles.append(entry);
+  } catch (const std::bad_alloc&) {
+    platform::close_socket(made.socket);
+    return network::no_socket_made;
+  }
+}
+
+// A text without four numbers is refused before any socket is made.
+int uniConnectNetPortByIp(const char* address, int port, int timeoutMs) {
+  const auto number = ravo::network::address_from_text(address);
+  return number ? uniConnectNetPort(*number, port, timeoutMs) : ravo::network::connect_refused;
+}
