@@ -30,6 +30,7 @@ void read_bytes(png_structp png, png_bytep out, png_size_t length) {
 }
 
 void quiet(png_structp, png_const_charp) {}
+[[noreturn]] void stop(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 // RGBA bytes in each 32-bit word (0xAABBGGRR) to 0x00BBGGRR over white.
 void lay_over_white(Picture& picture) {
@@ -72,7 +73,7 @@ Decoded read_png(png_structp png, png_infop info, Reader& reader, Picture& pictu
 }  // namespace
 
 Decoded decode_png(FileBytes file, Picture& picture) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet, quiet);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, stop, quiet);
   if (png == nullptr) return Decoded::out_of_memory;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
