@@ -176,6 +176,22 @@ class PublicHeader(unittest.TestCase):
                     "/out:" + os.path.join(work, "user.dll"), obj, os.path.join(windows, "RavoPrinterDll.lib"))
 
 
+# The DLL may import these system DLLs and nothing else (the C++ runtime is linked in).
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "setupapi.dll", "ws2_32.dll", "gdiplus.dll"}
+
+
+@unittest.skipUnless(os.environ.get("RAVO_WINDOWS_DIR"), "no Windows build")
+class WindowsLibrary(unittest.TestCase):
+    def test_imports_system_dlls_only(self):
+        dll = os.path.join(os.environ["RAVO_WINDOWS_DIR"], "RavoPrinterDll.dll")
+        objdump = shutil.which("x86_64-w64-mingw32-objdump") or shutil.which("llvm-objdump")
+        self.assertIsNotNone(objdump)
+        imports = {line.split(":", 1)[1].strip().lower()
+                   for line in run(objdump, "-p", dll).splitlines() if "DLL Name:" in line}
+        self.assertTrue(imports, "the DLL imports at least kernel32.dll")
+        self.assertLessEqual(imports, SYSTEM_DLLS)
+
+
 class LinuxLibrary(unittest.TestCase):
     def test_exports_exactly_the_built_functions(self):
         rows = [r for r in load_manifest() if r["built"]]
