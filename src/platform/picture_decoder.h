@@ -27,8 +27,12 @@ void trim_leading_white_space(PicturePath& path);
 // True when something exists at the path as the caller gave it; a directory passes. A null path fails.
 bool path_exists(const char* path);
 
-// Pictures of more pixels than this are refused before anything is allocated for them.
-inline constexpr std::uint64_t max_picture_pixels = std::uint64_t{1} << 28;
+// Pictures of more pixels than this are refused before anything is allocated for them. The fuzz
+// builds set a lower limit, so that the sanitizers' allocation limits are never what stops an input.
+#ifndef RAVO_MAX_PICTURE_PIXELS
+#define RAVO_MAX_PICTURE_PIXELS (std::uint64_t{1} << 28)
+#endif
+inline constexpr std::uint64_t max_picture_pixels = RAVO_MAX_PICTURE_PIXELS;
 
 // A decoded picture: height rows of width colours, the top row first, each colour 0x00BBGGRR (red in
 // the low byte). Transparent pixels have been laid over white, as they would look on paper.

@@ -82,6 +82,10 @@ Decoded decode_png(FileBytes file, Picture& picture) {
   }
   // Both limits above the largest picture the size check lets through, so that it decides.
   png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+#if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+  // Mutated inputs would otherwise nearly all stop at a checksum.
+  png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+#endif
   Reader reader{file};
   std::unique_ptr<png_bytep[]> row_store;
   const Decoded result = read_png(png, info, reader, picture, row_store);
