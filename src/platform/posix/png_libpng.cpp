@@ -45,7 +45,7 @@ void lay_over_white(Picture& picture) {
 
 // Kept apart from anything with a destructor: a libpng error returns here by longjmp.
 Decoded read_png(png_structp png, png_infop info, Reader& reader, Picture& picture,
-                 std::unique_ptr<png_bytep[]>& row_store) {
+                 std::unique_ptr<png_bytep[]>& row_store, bool& transparent) {
   if (setjmp(png_jmpbuf(png))) return Decoded::undecodable;
   png_set_read_fn(png, &reader, read_bytes);
   png_read_info(png, info);
@@ -61,7 +61,9 @@ Decoded read_png(png_structp png, png_infop info, Reader& reader, Picture& pictu
   png_set_expand(png);    // palette to RGB, grey below 8 bits to 8, tRNS to alpha
   png_set_strip_16(png);  // 16-bit channels keep their high byte
   png_set_gray_to_rgb(png);
-  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  // Opaque pictures get a zero fourth byte and are done; the others' alpha is laid over white after.
+  transparent = (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+  png_set_add_alpha(png, transparent ? 0xFF : 0x00, PNG_FILLER_AFTER);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != std::size_t{width} * 4) return Decoded::undecodable;
@@ -88,9 +90,10 @@ Decoded decode_png(FileBytes file, Picture& picture) {
 #endif
   Reader reader{file};
   std::unique_ptr<png_bytep[]> row_store;
-  const Decoded result = read_png(png, info, reader, picture, row_store);
+  bool transparent = false;
+  const Decoded result = read_png(png, info, reader, picture, row_store, transparent);
   png_destroy_read_struct(&png, &info, nullptr);
-  if (result == Decoded::picture) lay_over_white(picture);
+  if (result == Decoded::picture && transparent) lay_over_white(picture);
   return result;
 }
 

@@ -25,7 +25,15 @@ Decoded decode_png_spng(FileBytes file, Picture& picture) {
   // Colour values as stored, without gamma, as libpng gives them.
   if (spng_decode_image(context.get(), picture.pixels.get(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0)
     return Decoded::undecodable;
+  spng_trns trns{};
+  const bool transparent = (header.color_type & 4) != 0 || spng_get_trns(context.get(), &trns) == 0;
   std::uint32_t* pixel = picture.pixels.get();
+  if (!transparent) {
+    // Opaque: only the fourth byte to clear.
+    for (std::uint32_t* const end = pixel + std::size_t{picture.width} * picture.height; pixel != end; ++pixel)
+      *pixel &= 0x00FFFFFF;
+    return Decoded::picture;
+  }
   std::uint32_t* const end = pixel + std::size_t{picture.width} * picture.height;
   for (; pixel != end; ++pixel) {
     const std::uint32_t v = *pixel;
