@@ -88,18 +88,30 @@ std::vector<std::uint8_t> logo_grey(std::uint32_t width, std::uint32_t height) {
   return grey;
 }
 
+// Kept after the run, so that bench/picture_timing can time the same files on both builds.
+std::string save(const std::string& name, const ByteVector& bytes) {
+  const auto directory = std::filesystem::temp_directory_path() / "ravo-bench-pictures";
+  std::filesystem::create_directories(directory);
+  const std::string path = (directory / name).string();
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+    throw std::runtime_error(path);
+  std::fclose(file);
+  return path;
+}
+
 }  // namespace
 
 const BenchPictures& bench_pictures() {
   static const BenchPictures pictures = [] {
     BenchPictures p;
-    p.photo_png = testing::write_temp_file("photo-576x2000.png", png(photo_rgb(576, 2000), 576, 2000, false));
-    p.logo_png = testing::write_temp_file("logo-576x200.png", png(logo_grey(576, 200), 576, 200, true));
+    p.photo_png = save("photo-576x2000.png", png(photo_rgb(576, 2000), 576, 2000, false));
+    p.logo_png = save("logo-576x200.png", png(logo_grey(576, 200), 576, 200, true));
     testing::TestPicture one_bit = testing::plain_picture(384, 120, 0xFFFFFF);
     const auto grey = logo_grey(384, 120);
     for (std::size_t i = 0; i < grey.size(); ++i) one_bit.colours[i] = grey[i] < 128 ? 0x000000 : 0xFFFFFF;
-    p.logo_bmp = testing::write_temp_file("logo-384x120.bmp", testing::bmp_file(one_bit, 1, false));
-    p.photo_jpeg = testing::write_temp_file("photo-576x1000.jpg", jpeg(photo_rgb(576, 1000), 576, 1000));
+    p.logo_bmp = save("logo-384x120.bmp", testing::bmp_file(one_bit, 1, false));
+    p.photo_jpeg = save("photo-576x1000.jpg", jpeg(photo_rgb(576, 1000), 576, 1000));
     return p;
   }();
   return pictures;

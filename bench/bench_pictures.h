@@ -1,5 +1,5 @@
 #pragma once
-// The benchmark's four pictures, made on first use in a temporary directory: a 576 x 2000 photo PNG, a
+// The benchmark's four pictures, made on first use in <temp>/ravo-bench-pictures: a 576 x 2000 photo PNG, a
 // 576 x 200 logo PNG, a 384 x 120 1-bit BMP and a 576 x 1000 JPEG.
 
 #include <string>

@@ -137,10 +137,12 @@ BENCHMARK(BM_PngLibrary<platform::posix::decode_png>)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMicrosecond);
+#if defined(RAVO_BENCH_SPNG)
 BENCHMARK(BM_PngLibrary<platform::posix::decode_png_spng>)
     ->ArgName("picture")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMicrosecond);
+#endif
 
 }  // namespace

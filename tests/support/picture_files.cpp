@@ -1,9 +1,11 @@
 #include "picture_files.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <stdexcept>
 
 namespace ravo::testing {
@@ -290,12 +292,23 @@ ByteVector gif_file(const TestPicture& p) {
 }
 
 std::string temp_directory() {
-  static const std::string directory = [] {
-    auto path = std::filesystem::temp_directory_path() / ("ravo-pictures-" + std::to_string(std::rand()));
-    std::filesystem::create_directories(path);
-    return path.string();
-  }();
-  return directory;
+  // One directory per process (test cases run as processes side by side), removed when it ends.
+  struct Directory {
+    std::filesystem::path path;
+    Directory() {
+      std::random_device random;
+      const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+      path = std::filesystem::temp_directory_path() /
+             ("ravo-pictures-" + std::to_string(random()) + "-" + std::to_string(stamp));
+      std::filesystem::create_directories(path);
+    }
+    ~Directory() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Directory directory;
+  return directory.path.string();
 }
 
 std::string write_temp_file(const std::string& name, const ByteVector& bytes) {

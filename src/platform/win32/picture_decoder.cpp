@@ -57,12 +57,21 @@ struct BitmapHolder {
 };
 
 // 32-bit ARGB words (0xAARRGGBB) to 0x00BBGGRR over white.
-void to_colours(Picture& picture) {
+void from_argb(Picture& picture) {
   std::uint32_t* pixel = picture.pixels.get();
   std::uint32_t* const end = pixel + std::size_t{picture.width} * picture.height;
   for (; pixel != end; ++pixel) {
     const std::uint32_t v = *pixel;
     *pixel = colour_over_white((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF, v >> 24);
+  }
+}
+
+// Rows of 24-bit BGR at the start of each 32-bit row, widened in place from the right.
+void from_bgr(Picture& picture) {
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    std::uint32_t* row = picture.row(y);
+    const auto* bgr = reinterpret_cast<const std::uint8_t*>(row);
+    for (std::uint32_t x = picture.width; x-- > 0;) row[x] = colour(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]);
   }
 }
 
@@ -80,20 +89,28 @@ Decoded decode_picture(const PicturePath& path, Picture& picture) {
   const Decoded allocated = allocate_picture(width, height, picture);
   if (allocated != Decoded::picture) return allocated;
 
+  // Pictures stored as 24-bit colour are read as they are, which spares GDI+ a conversion; all others
+  // as 32-bit ARGB. Either way straight into the picture's rows (4 bytes a pixel apart).
+  gdi::PixelFormat stored = 0;
+  gdi::DllExports::GdipGetImagePixelFormat(holder.bitmap, &stored);
+  const gdi::PixelFormat format = stored == PixelFormat24bppRGB ? PixelFormat24bppRGB : PixelFormat32bppARGB;
   gdi::BitmapData data{};
   data.Width = width;
   data.Height = height;
   data.Stride = static_cast<INT>(width * 4);
-  data.PixelFormat = PixelFormat32bppARGB;
+  data.PixelFormat = format;
   data.Scan0 = picture.pixels.get();
   const gdi::GpRect all{0, 0, static_cast<INT>(width), static_cast<INT>(height)};
   if (gdi::DllExports::GdipBitmapLockBits(holder.bitmap, &all, gdi::ImageLockModeRead | gdi::ImageLockModeUserInputBuf,
-                                          PixelFormat32bppARGB, &data) != gdi::Ok) {
+                                          format, &data) != gdi::Ok) {
     picture = Picture{};
     return Decoded::undecodable;
   }
   gdi::DllExports::GdipBitmapUnlockBits(holder.bitmap, &data);
-  to_colours(picture);
+  if (format == PixelFormat24bppRGB)
+    from_bgr(picture);
+  else
+    from_argb(picture);
   return Decoded::picture;
 }
 
