@@ -154,7 +154,7 @@ RAVO_API int LptselectPrintModel(unsigned short port, int n);
 RAVO_API int ComselectCutPagerModerAndCutPager(unsigned short port, int m);
 RAVO_API int LptselectCutPagerModerAndCutPager(unsigned short port, int m);
 
-/* FS q: store a picture as NV bit image 1: see its producer */
+/* FS q: store a picture as NV bit image 1 (1 stored; 0 nothing there, not a picture, too large, no memory, or not written): see its producer */
 RAVO_API int ComDownLogo(unsigned short port, char* path);
 RAVO_API int LptDownLogo(unsigned short port, char* path);
 

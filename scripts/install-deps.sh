@@ -4,7 +4,8 @@ set -eu
 
 packages="cmake ninja-build g++ python3 libgtest-dev googletest binutils
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
-  llvm clang lld"
+  llvm clang lld libclang-rt-dev
+  libpng-dev libjpeg62-turbo-dev libgif-dev libspng-dev libbenchmark-dev"
 
 missing=""
 for package in $packages; do
