@@ -7,6 +7,7 @@
 #include <string>
 
 #include "RavoPrinterDll.h"
+#include "blocks_jpeg.h"
 #include "picture_files.h"
 #include "picture_reference.h"
 #include "printer_line.h"
@@ -96,6 +97,18 @@ TEST_F(Pictures, DownLogoSendsTheReferenceBytesForEveryLosslessForm) {
     EXPECT_EQ(lpt, 1);
     EXPECT_EQ(to_hex(lpt_bytes), to_hex(expected));
   }
+}
+
+TEST_F(Pictures, DownLogoOfAJpegKeepsItsSizeAndItsDots) {
+  // JPEG is lossy and the decoders may differ by a level; these blocks lie far from the threshold.
+  TestPicture blocks = plain_picture(64, 48, 0);
+  for (std::uint32_t y = 0; y < 48; ++y)
+    for (std::uint32_t x = 0; x < 64; ++x)
+      blocks.colours[y * 64 + x] = y < 24 ? (x < 32 ? 0x000000 : 0x3C3C3C) : (x < 32 ? 0xC8C8C8 : 0xFFFFFF);
+  const std::string path = write_temp_file("blocks.jpg", ByteVector(std::begin(blocks_jpeg), std::end(blocks_jpeg)));
+  auto [result, bytes] = send(*serial, ComDownLogo, 1, path);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(to_hex(bytes), to_hex(reference::down_logo(blocks)));
 }
 
 TEST_F(Pictures, DownLogoRefusesWhatIsNoPictureAndSendsNothing) {

@@ -289,6 +289,35 @@ TEST(PictureDecoders, RunLengthBmpsRunLiteralsMovesAndEnds) {
   }
 }
 
+TEST(PictureDecoders, BmpChannelMasksIncludingAnEmptyOne) {
+  // 2 x 1, 32 bits with the masks after the 40-byte header: red 0 (no bits), green 0xFF00, blue 0xFF
+  // (a mask of zero once made the reader loop forever). Then 16 bits as 5-6-5.
+  auto bitfields = [](int bits, std::uint32_t r, std::uint32_t g, std::uint32_t b, const ByteVector& row) {
+    ByteVector file = bmp_file(plain_picture(2, 1, 0), 24, false);
+    file.resize(14 + 40);
+    file[10] = 14 + 40 + 12;  // pixel data after the masks
+    file[28] = static_cast<std::uint8_t>(bits);
+    file[30] = 3;  // BI_BITFIELDS
+    for (std::uint32_t m : {r, g, b})
+      for (int i = 0; i < 4; ++i) file.push_back(static_cast<std::uint8_t>(m >> (8 * i)));
+    file.insert(file.end(), row.begin(), row.end());
+    return file;
+  };
+  platform::Picture p;
+  ASSERT_EQ(platform::decode_picture(
+                write_temp_file("masks32.bmp",
+                                bitfields(32, 0, 0xFF00, 0xFF, {0x11, 0x22, 0x33, 0x44, 0xFF, 0x00, 0xFF, 0xFF})),
+                p),
+            platform::Decoded::picture);
+  EXPECT_EQ(p.row(0)[0], 0x112200u);  // blue 0x11, green 0x22, red none
+  EXPECT_EQ(p.row(0)[1], 0xFF0000u);
+  ASSERT_EQ(platform::decode_picture(
+                write_temp_file("masks16.bmp", bitfields(16, 0xF800, 0x07E0, 0x001F, {0xFF, 0xFF, 0x20, 0x00})), p),
+            platform::Decoded::picture);
+  EXPECT_EQ(p.row(0)[0], 0xFFFFFFu);
+  EXPECT_EQ(p.row(0)[1], 0x000400u) << "green 1 of 63 widens to 4";
+}
+
 ByteVector jpeg_file(const TestPicture& p, int quality) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};

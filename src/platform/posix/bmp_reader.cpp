@@ -37,6 +37,7 @@ struct Channel {
   // The channel widened to 8 bits by repeating its bits (5 bits: v << 3 | v >> 2), so 0 and the
   // largest value become 0 and 255.
   std::uint32_t value(std::uint32_t pixel) const {
+    if (bits == 0) return 0;  // a mask of zero: the file gives the channel no bits
     const std::uint32_t v = (pixel & mask) >> shift;
     if (bits >= 8) return (v >> (bits - 8)) & 0xFF;
     std::uint32_t wide = 0;
