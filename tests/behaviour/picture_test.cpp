@@ -67,6 +67,7 @@ std::vector<Form> forms() {
       {"PNG 8x8 black", plain_picture(8, 8, 0), png_file(plain_picture(8, 8, 0), PngKind::rgb)},
       {"PNG 9x25", pattern_picture(9, 25, mixed, 26), png_file(pattern_picture(9, 25, mixed, 26), PngKind::rgb)},
       {"GIF with a transparent index", transparent, gif_file(transparent)},
+      {"GIF interlaced", plain, gif_file(plain, true)},
   };
   for (bool top_down : {false, true}) {
     const std::string order = top_down ? " top-down" : " bottom-up";

@@ -211,6 +211,7 @@ TEST(PictureDecoders, EveryLosslessFormGivesTheSameColours) {
        png_file(palette_transparent, PngKind::palette_with_transparency)},
       {"PNG grey", grey, png_file(grey, PngKind::grey)},
       {"GIF with a transparent index", with_alpha, gif_file(with_alpha)},
+      {"GIF interlaced", plain, gif_file(plain, true)},
   };
   for (bool top_down : {false, true}) {
     const std::string order = top_down ? " top-down" : " bottom-up";
@@ -351,24 +352,64 @@ ByteVector jpeg_file(const TestPicture& p, int quality) {
   return out;
 }
 
+ByteVector cmyk_jpeg_file(const TestPicture& p) {
+  // Adobe's convention, which libjpeg writes for CMYK: the stored values are the inks inverted, so a
+  // colour (r, g, b) is stored as C = r, M = g, Y = b with K = 255.
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = p.width;
+  info.image_height = p.height;
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<std::uint8_t> row(std::size_t{p.width} * 4);
+  while (info.next_scanline < info.image_height) {
+    for (std::uint32_t x = 0; x < p.width; ++x) {
+      const std::uint32_t c = p.at(x, info.next_scanline);
+      row[4 * x] = c & 0xFF;
+      row[4 * x + 1] = (c >> 8) & 0xFF;
+      row[4 * x + 2] = (c >> 16) & 0xFF;
+      row[4 * x + 3] = 255;
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  ByteVector out(buffer, buffer + size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return out;
+}
+
 TEST(PictureDecoders, JpegKeepsItsSizeAndItsColoursWithinATolerance) {
   // Blocks of flat colour, so that the lossy coding stays close to them away from the edges.
   TestPicture p = plain_picture(64, 48, 0xFFFFFF);
   for (std::uint32_t y = 0; y < 48; ++y)
     for (std::uint32_t x = 0; x < 64; ++x) p.colours[y * 64 + x] = x < 32 ? (y < 24 ? 0x000000 : 0x7A7A7A) : 0xFFFFFF;
-  platform::Picture picture;
-  ASSERT_EQ(platform::decode_picture(write_temp_file("p.jpg", jpeg_file(p, 95)), picture), platform::Decoded::picture);
-  ASSERT_EQ(picture.width, 64u);
-  ASSERT_EQ(picture.height, 48u);
-  for (std::uint32_t y : {4u, 30u, 44u})
-    for (std::uint32_t x : {4u, 20u, 50u}) {
-      const std::uint32_t got = picture.row(y)[x], want = p.at(x, y);
-      EXPECT_EQ(got >> 24, 0u);
-      for (int shift : {0, 8, 16}) {
-        const int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
-        EXPECT_LE(std::abs(a - b), 6) << x << "," << y;
+  for (bool cmyk : {false, true}) {
+    SCOPED_TRACE(cmyk ? "CMYK" : "YCbCr");
+    platform::Picture picture;
+    ASSERT_EQ(platform::decode_picture(write_temp_file("p.jpg", cmyk ? cmyk_jpeg_file(p) : jpeg_file(p, 95)), picture),
+              platform::Decoded::picture);
+    ASSERT_EQ(picture.width, 64u);
+    ASSERT_EQ(picture.height, 48u);
+    for (std::uint32_t y : {4u, 30u, 44u})
+      for (std::uint32_t x : {4u, 20u, 50u}) {
+        const std::uint32_t got = picture.row(y)[x], want = p.at(x, y);
+        EXPECT_EQ(got >> 24, 0u);
+        for (int shift : {0, 8, 16}) {
+          const int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
+          EXPECT_LE(std::abs(a - b), 6) << x << "," << y;
+        }
       }
-    }
+  }
 }
 
 // Files that exist and are no picture, and pictures too large for a command's header fields.

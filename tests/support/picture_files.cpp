@@ -228,7 +228,7 @@ ByteVector bmp_file(const TestPicture& p, int bits, bool top_down) {
   return out;
 }
 
-ByteVector gif_file(const TestPicture& p) {
+ByteVector gif_file(const TestPicture& p, bool interlaced) {
   std::vector<std::uint32_t> indexes;
   std::vector<std::uint32_t> palette = palette_of(p, indexes);
   // Transparent pixels get an index of their own, after the colours.
@@ -254,7 +254,15 @@ ByteVector gif_file(const TestPicture& p) {
   put16le(out, 0);
   put16le(out, p.width);
   put16le(out, p.height);
-  out.push_back(0);
+  out.push_back(interlaced ? 0x40 : 0);
+  if (interlaced) {
+    std::vector<std::uint32_t> ordered;
+    for (auto [first, step] : {std::pair{0u, 8u}, {4u, 8u}, {2u, 4u}, {1u, 2u}})
+      for (std::uint32_t y = first; y < p.height; y += step)
+        ordered.insert(ordered.end(), indexes.begin() + std::ptrdiff_t{y} * p.width,
+                       indexes.begin() + std::ptrdiff_t{y + 1} * p.width);
+    indexes = ordered;
+  }
   // LZW with a minimum code size of 7: every pixel a literal 8-bit code, a clear code before the table
   // would grow the codes to 9 bits.
   const std::uint32_t clear = 128, end = 129;

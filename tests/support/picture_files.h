@@ -37,7 +37,9 @@ ByteVector bmp_file(const TestPicture& picture, int bits, bool top_down);
 std::uint32_t bmp16_colour(std::uint32_t colour);
 
 // The picture with its palette in a global colour table; pixels with alpha 0 use the transparent index.
-ByteVector gif_file(const TestPicture& picture);
+// Interlaced: the rows in the four passes (every 8th from 0, every 8th from 4, every 4th from 2, every
+// 2nd from 1).
+ByteVector gif_file(const TestPicture& picture, bool interlaced = false);
 
 // A file under the test's temporary directory; returns its full path.
 std::string write_temp_file(const std::string& name, const ByteVector& bytes);
