@@ -546,9 +546,9 @@ TEST(PictureCommands, WriterResultsBecomeTheDocumentedResults) {
   EXPECT_EQ(ports.ports, std::vector<int>{7});
 }
 
-// Without memory for the picture: the raster prints give -5, DownLogo 0. In a child process whose
-// address space is capped below the picture's 1 GiB of pixels.
-TEST(PictureCommands, NoMemoryForThePictureIsNotSent) {
+// Without memory for the picture or the command: the picture prints give -5, DownLogo 0. In a child
+// process whose address space is capped below the picture's 1 GiB of pixels.
+TEST(PictureCommands, NoMemoryForThePictureOrItsCommandSendsNothing) {
   // A 16384 x 16384 RLE8 picture (2^28 pixels, the most the decoders take) of a few bytes.
   ByteVector data = {0, 1};
   ByteVector file = run_length_bmp(false, data);
@@ -564,8 +564,16 @@ TEST(PictureCommands, NoMemoryForThePictureIsNotSent) {
     setrlimit(RLIMIT_AS, &limit);
     Recorder r;
     const int uni = raster(r, path.c_str());
+    const int band = bands(r, path.c_str());
     const int logo = down_logo(r, path);
-    _exit(uni == -5 && logo == 0 && r.writes.empty() ? 0 : 1);
+    // A picture that fits, but whose command (1 GB) does not: its pixels are never reached.
+    platform::Picture wide;
+    wide.width = 524280;
+    wide.height = 16000;
+    const auto raster_command = image::raster_command(wide, image::dark_below_white);
+    const auto logo_command = image::down_logo_command(wide);
+    const bool commands_refused = raster_command.refused == -5 && logo_command.refused == 0;
+    _exit(uni == -5 && band == -5 && logo == 0 && commands_refused && r.writes.empty() ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
