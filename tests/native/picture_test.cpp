@@ -582,10 +582,13 @@ TEST(PictureCommands, NoMemoryForThePictureOrItsCommandSendsNothing) {
 }
 
 TEST(PictureSampling, EightDotsPerByteAgreeWithOneAtATime) {
-  // Every width from 1 to 40 and several heights through both packers, against the per-pixel rule.
+  // Every width from 1 to 40 and several heights through both packers, against the per-pixel rule; the
+  // colours include 0xFFFFFFFF, the colour of a pixel that cannot be read, which is blank everywhere.
+  std::vector<std::uint32_t> colours = mixed;
+  colours.push_back(0xFFFFFFFF);
   for (std::uint32_t width = 1; width <= 40; ++width)
     for (std::uint32_t height : {1u, 7u, 8u, 9u, 17u}) {
-      const TestPicture t = pattern_picture(width, height, mixed, width * 31 + height);
+      const TestPicture t = pattern_picture(width, height, colours, width * 31 + height);
       platform::Picture p;
       ASSERT_EQ(platform::allocate_picture(width, height, p), platform::Decoded::picture);
       std::copy(t.colours.begin(), t.colours.end(), p.pixels.get());
@@ -599,6 +602,17 @@ TEST(PictureSampling, EightDotsPerByteAgreeWithOneAtATime) {
           ASSERT_EQ(columns[x], y0 >= height ? 0 : want) << width << "x" << height << " column " << x << " y0 " << y0;
         }
       }
+      for (std::uint32_t threshold : {image::dark_below_8000000, image::dark_below_white})
+        for (std::uint32_t y = 0; y < height; ++y) {
+          std::vector<std::uint8_t> row((width + 7) / 8, 0xAA);
+          image::pack_row(p.row(y), width, threshold, row.data());
+          for (std::uint32_t x0 = 0; x0 < width; x0 += 8) {
+            std::uint8_t want = 0;
+            for (std::uint32_t n = 0; n < 8 && x0 + n < width; ++n)
+              if (t.at(x0 + n, y) < threshold) want |= static_cast<std::uint8_t>(0x80 >> n);
+            ASSERT_EQ(row[x0 / 8], want) << width << " wide, row " << y << ", byte " << x0 / 8;
+          }
+        }
     }
 }
 
