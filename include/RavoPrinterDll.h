@@ -874,6 +874,10 @@ RAVO_API int UsbReadStatues(unsigned short port, int n, int timeoutMs);
 /* connect in the unified table, bounded by the time-out */
 RAVO_API int uniConnectNetPort(int address, int port, int timeoutMs);
 
+/* FS q: store a picture as NV bit image 1 (1 stored; 0 nothing there, not a picture, too large, no memory, or not written): see its producer */
+RAVO_API int ComDownLogo(unsigned short port, char* path);
+RAVO_API int LptDownLogo(unsigned short port, char* path);
+
 #endif /* __cplusplus */
 
 #endif /* RAVOPRINTERDLL_H */

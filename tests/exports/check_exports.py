@@ -181,19 +181,21 @@ class PublicHeader(unittest.TestCase):
                     "/out:" + os.path.join(work, "user.dll"), obj, os.path.join(windows, "RavoPrinterDll.lib"))
 
 
-# The system DLLs RavoPrinterDll.dll may import; the C++ runtime is linked in.
-ALLOWED_IMPORTS = {"KERNEL32.dll", "msvcrt.dll", "SETUPAPI.dll", "WS2_32.dll"}
+# The DLL may import these system DLLs and nothing else (the C++ runtime is linked in).
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "setupapi.dll", "ws2_32.dll", "gdiplus.dll"}
 
 
 @unittest.skipUnless(os.environ.get("RAVO_WINDOWS_DIR"), "no Windows build")
-class WindowsDll(unittest.TestCase):
+class WindowsLibrary(unittest.TestCase):
     def test_imports_system_dlls_only(self):
         dll = os.path.join(os.environ["RAVO_WINDOWS_DIR"], "RavoPrinterDll.dll")
-        dump = run("x86_64-w64-mingw32-objdump", "-p", dll)
-        imported = set(re.findall(r"DLL Name: (\S+)", dump))
-        self.assertTrue(imported, "no imports found")
-        self.assertLessEqual(imported, ALLOWED_IMPORTS)
-        self.assertIn("WS2_32.dll", imported, "the sockets come from Windows Sockets")
+        objdump = shutil.which("x86_64-w64-mingw32-objdump") or shutil.which("llvm-objdump")
+        self.assertIsNotNone(objdump)
+        imports = {line.split(":", 1)[1].strip().lower()
+                   for line in run(objdump, "-p", dll).splitlines() if "DLL Name:" in line}
+        self.assertTrue(imports, "the DLL imports at least kernel32.dll")
+        self.assertLessEqual(imports, SYSTEM_DLLS)
+        self.assertIn("ws2_32.dll", imports, "the sockets come from Windows Sockets")
 
 
 class LinuxLibrary(unittest.TestCase):
