@@ -229,9 +229,15 @@ TEST(ManyThreads, SixteenHundredOpensHeldAtOnceGetDistinctIds) {
     ASSERT_GE(fd, 0);
     ::close(fd);
   }
+  // Each port takes two descriptors: the device and the one that wakes its transfers at a close.
+  const rlim_t needed = 2u * threads * per_thread + 100;
   rlimit files{};
   ::getrlimit(RLIMIT_NOFILE, &files);
-  ASSERT_GE(files.rlim_cur, 2u * threads * per_thread + 100) << "each port takes two descriptors";
+  if (files.rlim_cur < needed && files.rlim_max >= needed) {
+    files.rlim_cur = needed;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
+  if (files.rlim_cur < needed) GTEST_SKIP() << "this process may not open " << needed << " files";
 
   // Half the threads open parallel ports, half unified ones.
   std::vector<std::vector<int>> ids(threads);
