@@ -220,15 +220,6 @@ TEST(ManyThreads, OpenWriteAndCloseAtOnceWithoutHarm) {
 TEST(ManyThreads, SixteenHundredOpensHeldAtOnceGetDistinctIds) {
   constexpr int threads = 8;
   constexpr int per_thread = 200;
-  char folder[] = "/tmp/ravo-many-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  std::vector<std::string> names;
-  for (int i = 0; i < threads * per_thread; ++i) {
-    names.push_back(std::string(folder) + "/port" + std::to_string(i));
-    const int fd = ::open(names.back().c_str(), O_CREAT | O_WRONLY, 0600);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-  }
   // Each port takes two descriptors: the device and the one that wakes its transfers at a close.
   const rlim_t needed = 2u * threads * per_thread + 100;
   rlimit files{};
@@ -238,6 +229,15 @@ TEST(ManyThreads, SixteenHundredOpensHeldAtOnceGetDistinctIds) {
     ::setrlimit(RLIMIT_NOFILE, &files);
   }
   if (files.rlim_cur < needed) GTEST_SKIP() << "this process may not open " << needed << " files";
+  char folder[] = "/tmp/ravo-many-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  std::vector<std::string> names;
+  for (int i = 0; i < threads * per_thread; ++i) {
+    names.push_back(std::string(folder) + "/port" + std::to_string(i));
+    const int fd = ::open(names.back().c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
 
   // Half the threads open parallel ports, half unified ones.
   std::vector<std::vector<int>> ids(threads);
