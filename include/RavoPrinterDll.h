@@ -115,6 +115,8 @@ RAVO_API int uniWrite(int handle, char* data, int length);
 RAVO_API int uniInitNetSev(void);
 /* stop sockets */
 RAVO_API int uniCloseNetServ(void);
+/* print a picture as a raster image */
+RAVO_API int uniPrintImg1d76(int handle, char* path, int third);
 /* open the first USB printer and hand over its device handle */
 RAVO_API HANDLE OpenUsbByHandle(void);
 /* write to a device handle */
@@ -133,6 +135,8 @@ RAVO_API int uniOpenUsbRead(void);
 RAVO_API char* uniNetworksegmentquery(void);
 /* change a network printer's settings by broadcast */
 RAVO_API int uniNetworksegmentSet(const char* macText, const char* ipText, const char* maskText, const char* gatewayText, int setting);
+/* print a picture as column bit images */
+RAVO_API int uniPrintImg1b2a(int handle, char* path);
 
 /* Printer commands addressed by unified handle. */
 /* HT: horizontal tab: 09 */
@@ -306,6 +310,9 @@ RAVO_API int uniStoresSymbolDataInItheMaxiCodeSymbolStorageArea(int handle, int 
 RAVO_API int uniPrintsTheMaxiCodeSymbolDataInTheSymbolStorageArea(int handle);
 /* GS ( k 32 52: MaxiCode stored size: 1D 28 6B 03 00 32 52 30 */
 RAVO_API int uniTransmitsTheSizeOfTheEncodedSymbolDataInTheSymbolStorageAreaMaxiCode(int handle);
+/* FS q: store a picture as NV bit image 1 (1 stored; 0 nothing there, not a picture, too large, no memory, or
+   not written) */
+RAVO_API int uniDownLogo(int handle, char* path);
 /* GS ( k: a whole QR Code job: four writes: 1B 40 0A 1D 28 6B 30 67 moduleSize / 1D 28 6B 30 69 and 48 49 50 51
    for errorLevel 0..3 / 1D 28 6B 30 80 nL nH, data and its NUL / 1D 28 6B 30 81 1B 4A FA 1D 56 01 with cutAfter,
    else 1D 28 6B 30 81 1B 4A C8; returns 1, -1 at the first failed write or for null data or data of 65535 bytes
@@ -856,6 +863,13 @@ RAVO_API int LptselectBmpModel(unsigned short port, int m, int nL, int nH, char*
 RAVO_API int NetselectBmpModel(unsigned short port, int m, int nL, int nH, char* const imageData);
 RAVO_API int UsbselectBmpModel(unsigned short port, int m, int nL, int nH, char* const imageData);
 
+/* FS q: store a picture as NV bit image 1 (1 stored; 0 nothing there, not a picture, too large, no memory, or
+   not written) */
+RAVO_API int ComDownLogo(unsigned short port, char* path);
+RAVO_API int LptDownLogo(unsigned short port, char* path);
+RAVO_API int NetDownLogo(unsigned short port, char* path);
+RAVO_API int UsbDownLogo(unsigned short port, char* path);
+
 /* FS p n m: print NV bit image: 1C 70 n m */
 RAVO_API int ComprintBmpInFLASH(unsigned short port, int n, int m);
 RAVO_API int LptprintBmpInFLASH(unsigned short port, int n, int m);
@@ -873,10 +887,8 @@ RAVO_API int UsbprintDownLoadBmp(unsigned short port, int m);
 RAVO_API int UsbReadStatues(unsigned short port, int n, int timeoutMs);
 /* connect in the unified table, bounded by the time-out */
 RAVO_API int uniConnectNetPort(int address, int port, int timeoutMs);
-
-/* FS q: store a picture as NV bit image 1 (1 stored; 0 nothing there, not a picture, too large, no memory, or not written): see its producer */
-RAVO_API int ComDownLogo(unsigned short port, char* path);
-RAVO_API int LptDownLogo(unsigned short port, char* path);
+/* print a picture as a raster image on a USB port */
+RAVO_API int usbPrintImg1d76(int port, char* path, int widthIndex);
 
 #endif /* __cplusplus */
 

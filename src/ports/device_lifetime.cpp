@@ -80,12 +80,9 @@ bool close_device(platform::Handle device) {
   if (device == nullptr) return false;
   UseCounts& counts = use_counts();
   platform::interrupt(device);
-  const int bound_ms = platform::interrupted_transfer_wait_ms();
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms < 0 ? 0 : bound_ms);
   {
     std::unique_lock lock(counts.mutex);
     while (counts.in_use(device)) {
-      if (bound_ms >= 0 && std::chrono::steady_clock::now() >= give_up) break;
       if (counts.released.wait_for(lock, interrupt_again) == std::cv_status::timeout) {
         lock.unlock();
         platform::interrupt(device);

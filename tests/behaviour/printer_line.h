@@ -28,7 +28,8 @@ std::unique_ptr<PrinterLine> parallel_line(int index);
 // Wine gives device opens no sharing check, so there a second open of an open port succeeds.
 bool second_open_is_refused();
 
-// Wine cancels no serial transfer that is blocked in the system, so there a close cannot end one.
+// Wine cancels no serial transfer that is blocked in the system, so there a close cannot end one: it
+// waits until the transfer ends by itself.
 bool blocked_transfers_can_be_cancelled();
 
 }  // namespace ravo::testing

@@ -220,6 +220,15 @@ TEST(ManyThreads, OpenWriteAndCloseAtOnceWithoutHarm) {
 TEST(ManyThreads, SixteenHundredOpensHeldAtOnceGetDistinctIds) {
   constexpr int threads = 8;
   constexpr int per_thread = 200;
+  // Each port takes two descriptors: the device and the one that wakes its transfers at a close.
+  const rlim_t needed = 2u * threads * per_thread + 100;
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  if (files.rlim_cur < needed && files.rlim_max >= needed) {
+    files.rlim_cur = needed;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
+  if (files.rlim_cur < needed) GTEST_SKIP() << "this process may not open " << needed << " files";
   char folder[] = "/tmp/ravo-many-XXXXXX";
   ASSERT_NE(::mkdtemp(folder), nullptr);
   std::vector<std::string> names;
@@ -229,9 +238,6 @@ TEST(ManyThreads, SixteenHundredOpensHeldAtOnceGetDistinctIds) {
     ASSERT_GE(fd, 0);
     ::close(fd);
   }
-  rlimit files{};
-  ::getrlimit(RLIMIT_NOFILE, &files);
-  ASSERT_GE(files.rlim_cur, 2u * threads * per_thread + 100) << "each port takes two descriptors";
 
   // Half the threads open parallel ports, half unified ones.
   std::vector<std::vector<int>> ids(threads);

@@ -128,15 +128,7 @@ bool interrupted(const Device& d) { return d.interrupted.load(std::memory_order_
 
 }  // namespace
 
-Handle open_device_exclusive(const char* name, DeviceName) {
-  const int fd = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  // The advisory lock keeps out a second open from this library or any program that locks too;
-  // TIOCEXCL keeps out every other opener of a terminal (but root).
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return nullptr;
-  }
+Handle posix::adopt_descriptor(int fd) {
   const bool terminal = ::isatty(fd) == 1;
   struct stat status {};
   const bool known = ::fstat(fd, &status) == 0;
@@ -151,11 +143,23 @@ Handle open_device_exclusive(const char* name, DeviceName) {
     return nullptr;
   }
   if (terminal) {
+    // TIOCEXCL keeps out every other opener of a terminal (but root).
     ::ioctl(fd, TIOCEXCL);
     // Whatever the port family, bytes pass unchanged; a family that sets the line does so afterwards.
-    posix::make_raw(fd);
+    make_raw(fd);
   }
   return opened;
+}
+
+Handle open_device_exclusive(const char* name, DeviceName) {
+  const int fd = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  // The advisory lock keeps out a second open from this library or any program that locks too.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  return posix::adopt_descriptor(fd);
 }
 
 void apply_timeouts(Handle handle, const Timeouts& timeouts) { device(handle).timeouts = timeouts; }

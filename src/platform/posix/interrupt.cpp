@@ -18,8 +18,4 @@ void interrupt(Handle handle) {
   [[maybe_unused]] const ssize_t ignored = ::write(d.wake_fd, &one, sizeof one);
 }
 
-// The device record is the library's own memory: it goes only once no transfer uses it. The flag and the
-// eventfd end every transfer at its next step, so the wait is short.
-int interrupted_transfer_wait_ms() { return -1; }
-
 }  // namespace ravo::platform

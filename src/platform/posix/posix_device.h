@@ -21,6 +21,11 @@ struct Device {
 
 inline Device& device(Handle handle) { return *static_cast<Device*>(handle); }
 
+// The record of a descriptor an open has just made, non-blocking: a terminal becomes raw and exclusive.
+// Every POSIX open of a device goes through this, so that close, interrupt and the transfers find what
+// they expect. nullptr, with the descriptor closed, when the record cannot be made.
+Handle adopt_descriptor(int fd);
+
 // Sets a baud rate that has no termios speed constant; false when the system has no way or refuses.
 bool set_arbitrary_baud_rate(int fd, std::uint32_t baud_rate);
 
