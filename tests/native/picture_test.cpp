@@ -549,6 +549,9 @@ TEST(PictureCommands, WriterResultsBecomeTheDocumentedResults) {
 // Without memory for the picture or the command: the picture prints give -5, DownLogo 0. In a child
 // process whose address space is capped below the picture's 1 GiB of pixels.
 TEST(PictureCommands, NoMemoryForThePictureOrItsCommandSendsNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
+#endif
   // A 16384 x 16384 RLE8 picture (2^28 pixels, the most the decoders take) of a few bytes.
   ByteVector data = {0, 1};
   ByteVector file = run_length_bmp(false, data);
