@@ -154,6 +154,7 @@ int print_on_serial(const Arguments& a) {
 
 int main(int argc, char** argv) {
   Arguments a;
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return usage(), 0;
   if (!parse(argc, argv, a)) return usage();
   if (!a.listing.empty()) std::filesystem::remove(a.listing);  // the printer writes it when the job ends
   const int result = a.serial.empty() ? print_on_network(a) : print_on_serial(a);
