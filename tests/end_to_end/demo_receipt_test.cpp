@@ -254,6 +254,26 @@ TEST_F(PrinterFaults, ARefusingPrinterGivesTheConnectsTheirCodesAtOnce) {
   EXPECT_EQ(printer.jobs(), 0u);
 }
 
+// ReadFromNetPort has no time-out of its own: an unanswered request is ended by the connection's end.
+TEST_F(PrinterFaults, AnUnansweredStatusOverTcpReadsAsTheConnectionsEnd) {
+  TempDir dir;
+  Options o = quiet(dir);
+  o.faults.status_never = true;
+  o.faults.drop_after = 3;  // the request, then the printer hangs up
+  VirtualPrinter printer(o);
+  ASSERT_EQ(printer.start_tcp("127.0.0.1", 0), "");
+  const int port = ConnectNetPortByIp("127.0.0.1", printer.tcp_port(), 2000);
+  ASSERT_EQ(port, 1);
+  EXPECT_EQ(NetsendRealtimestatus(1, 1), 3);
+  char answer = 0;
+  const auto started = Clock::now();
+  EXPECT_EQ(ReadFromNetPort(port, &answer, 1), 0) << "the connection ended without an answer";
+  EXPECT_LT(Clock::now() - started, milliseconds(2000));
+  EXPECT_EQ(CloseNetPor(port), 1);
+  ASSERT_TRUE(wait_for([&] { return printer.jobs() == 1; }));
+  EXPECT_EQ(listed_bytes(printer.last_listing()), 3u);
+}
+
 TEST_F(PrinterFaults, ADroppedConnectionFailsTheSendsAndKeepsWhatCameBefore) {
   TempDir dir;
   Options o = quiet(dir);
