@@ -72,6 +72,13 @@ int read_com(int port, char* buffer, int length) {
 }
 const demo::Family net_family = RAVO_DEMO_FAMILY(Net, write_net, read_net);
 const demo::Family com_family = RAVO_DEMO_FAMILY(Com, WriteCom, read_com);
+int read_uni(int handle, char* buffer, int length) {
+  const auto end = Clock::now() + milliseconds(1000);
+  int got = 0;
+  while (got <= 0 && Clock::now() < end) got = uniRead(handle, buffer, length);
+  return got;
+}
+const demo::UniFamily uni_family = RAVO_DEMO_FAMILY(uni, uniWrite, read_uni);
 
 // Sockets started for the test and stopped after it.
 struct NetworkTest : ::testing::Test {
@@ -99,6 +106,22 @@ TEST_F(DemoReceiptOverTcp, ThroughTheNetFamilyEveryPartIsOnThePage) {
   printer.stop();
   EXPECT_EQ(printer.pages().size(), 1u) << "one page, cut once";
   ASSERT_FALSE(printer.pages().empty());
+  expect_demo_receipt(testing::read_png(printer.pages()[0]));
+}
+
+TEST_F(DemoReceiptOverTcp, ThroughTheUniFamilyEveryPartIsOnThePage) {
+  TempDir dir;
+  VirtualPrinter printer(quiet(dir));
+  ASSERT_EQ(printer.start_tcp("127.0.0.1", 0), "");
+  const int handle = uniConnectNetPortByIp("127.0.0.1", printer.tcp_port(), 2000);
+  ASSERT_EQ(handle, 1);
+  const auto outcome = demo::print_receipt(uni_family, handle);
+  EXPECT_TRUE(outcome.sent) << outcome.failed_step;
+  for (int answer : outcome.status) EXPECT_EQ(answer, 0x12);
+  EXPECT_EQ(uniClose(handle), 1);
+  ASSERT_TRUE(wait_for([&] { return printer.jobs() == 1; }));
+  printer.stop();
+  ASSERT_EQ(printer.pages().size(), 1u);
   expect_demo_receipt(testing::read_png(printer.pages()[0]));
 }
 

@@ -19,7 +19,8 @@ class Steps {
   Outcome& outcome_;
 };
 
-int text(const Family& f, int port, const char* line) {
+template <typename Port>
+int text(const BasicFamily<Port>& f, int port, const char* line) {
   std::vector<char> bytes(line, line + std::strlen(line));
   return f.write(port, bytes.data(), static_cast<int>(bytes.size()));
 }
@@ -49,10 +50,11 @@ bool logo_dot(int x, int y) {
   return cup(x - 8, y + 2);
 }
 
-Outcome print_receipt(const Family& f, int port) {
+template <typename Port>
+Outcome print_receipt(const BasicFamily<Port>& f, int port) {
   Outcome outcome;
   Steps step(outcome);
-  const auto p = static_cast<unsigned short>(port);
+  const auto p = static_cast<Port>(port);
   step("initialize", f.initialize(p));  // ESC @
 
   // LOGO: a picture sent as 24-dot column bands with ESC * 33, one band per line, the lines 24 dots apart.
@@ -139,6 +141,9 @@ Outcome print_receipt(const Family& f, int port) {
   outcome.sent = outcome.failed_step.empty();
   return outcome;
 }
+
+template Outcome print_receipt(const Family&, int);
+template Outcome print_receipt(const UniFamily&, int);
 
 std::string status_words(int n, int answer) {
   if (answer < 0) return "no answer";

@@ -8,30 +8,34 @@
 
 namespace ravo::demo {
 
-// One family's functions (Com, Net, ...), all taking the port as the family takes it.
-struct Family {
-  int (*initialize)(unsigned short);
-  int (*print_model)(unsigned short, int);
-  int (*character_size)(unsigned short, int);
-  int (*alignment)(unsigned short, int);
-  int (*invert)(unsigned short, int);
-  int (*tab_stops)(unsigned short, char* const, int);
-  int (*tab)(unsigned short);
-  int (*feed_line)(unsigned short);
-  int (*line_spacing)(unsigned short, int);
-  int (*default_line_spacing)(unsigned short);
-  int (*bit_image)(unsigned short, int, int, int, char* const);
-  int (*barcode_job)(unsigned short, char*, char*, int, int, int, int, int);
-  int (*qr_job)(unsigned short, char*, int, int, int);
-  int (*realtime_status)(unsigned short, int);
-  int (*cut)(unsigned short, int);
+// One family's functions (Com, Net, uni, ...), all taking the port as the family takes it: an unsigned
+// short port id, or the uni family's int handle.
+template <typename Port>
+struct BasicFamily {
+  int (*initialize)(Port);
+  int (*print_model)(Port, int);
+  int (*character_size)(Port, int);
+  int (*alignment)(Port, int);
+  int (*invert)(Port, int);
+  int (*tab_stops)(Port, char* const, int);
+  int (*tab)(Port);
+  int (*feed_line)(Port);
+  int (*line_spacing)(Port, int);
+  int (*default_line_spacing)(Port);
+  int (*bit_image)(Port, int, int, int, char* const);
+  int (*barcode_job)(Port, char*, char*, int, int, int, int, int);
+  int (*qr_job)(Port, char*, int, int, int);
+  int (*realtime_status)(Port, int);
+  int (*cut)(Port, int);
   int (*write)(int, char*, int);
   // Reads at most length bytes of the printer's answer: the count read, 0 or less when none came.
   int (*read)(int, char*, int);
 };
+using Family = BasicFamily<unsigned short>;
+using UniFamily = BasicFamily<int>;
 
 #define RAVO_DEMO_FAMILY(F, write_fn, read_fn)                                                                 \
-  ::ravo::demo::Family {                                                                                       \
+  {                                                                                                            \
     F##initializePrinter, F##selectPrintModel, F##selectCharacterSize, F##selectAlignment,                     \
         F##selectOrCancelInvertPrintModel, F##setHorizontalmovementPosition, F##horizontalPositioning,         \
         F##printAndFeedLine, F##setLineSpaceing, F##setDefultLineSpacing, F##selectBmpModel, F##PrintbarCodes, \
@@ -56,7 +60,10 @@ struct Outcome {
 };
 
 // Prints the receipt on the port; the port stays open.
-Outcome print_receipt(const Family& family, int port);
+template <typename Port>
+Outcome print_receipt(const BasicFamily<Port>& family, int port);
+extern template Outcome print_receipt(const Family&, int);
+extern template Outcome print_receipt(const UniFamily&, int);
 
 // The answer to DLE EOT n in words ("online, drawer closed", ...).
 std::string status_words(int n, int answer);

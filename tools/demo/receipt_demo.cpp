@@ -1,5 +1,6 @@
 // The demo: a receipt printed through the library's exported functions on a network printer (the Net
-// family, by default 127.0.0.1:9100) or a serial one (--serial PATH, the Com family), with the printer's
+// family, by default 127.0.0.1:9100; the uni family with --uni) or a serial one (--serial PATH, the Com
+// family), with the printer's
 // status read back and put in words. Against the virtual printer (--listing FILE, its --listing-file) it
 // then copies the page to receipt.png and prints the listing of what the printer received.
 
@@ -24,6 +25,7 @@ struct Arguments {
   std::string host = "127.0.0.1";
   int port = 9100;
   std::string serial;
+  bool uni = false;
   std::string listing;
   std::string out = "receipt.png";
   double wait_seconds = 10;
@@ -31,9 +33,10 @@ struct Arguments {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: receipt_demo [--host ADDR] [--port N] [--serial PATH] [--listing FILE] [--out PNG] "
+               "usage: receipt_demo [--host ADDR] [--port N] [--uni] [--serial PATH] [--listing FILE] [--out PNG] "
                "[--wait SECONDS]\n"
                "  --host, --port  the network printer (default 127.0.0.1 9100), through the Net family\n"
+               "  --uni           through the uni family instead (uniConnectNetPortByIp)\n"
                "  --serial PATH   a serial printer instead, through the Com family\n"
                "  --listing FILE  the virtual printer's --listing-file: wait for it, copy the job's page to\n"
                "                  --out (default receipt.png) and print the listing\n");
@@ -43,6 +46,10 @@ int usage() {
 bool parse(int argc, char** argv, Arguments& a) {
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
+    if (option == "--uni") {
+      a.uni = true;
+      continue;
+    }
     if (i + 1 >= argc) return false;
     const char* value = argv[++i];
     if (option == "--host")
@@ -65,11 +72,12 @@ bool parse(int argc, char** argv, Arguments& a) {
 
 int write_net(int port, char* data, int length) { return WriteToNetPort(port, data, length); }
 int read_net(int port, char* buffer, int size) { return ReadFromNetPort(port, buffer, size); }
-// A serial read gives up after a few milliseconds: ask again for up to a second.
-int read_com(int port, char* buffer, int length) {
+// A serial or unified read gives up after a few milliseconds: ask again for up to a second.
+template <int (*read)(int, char*, int)>
+int read_patiently(int port, char* buffer, int length) {
   const auto end = Clock::now() + std::chrono::seconds(1);
   int got = 0;
-  while (got <= 0 && Clock::now() < end) got = ReadCom(port, buffer, length);
+  while (got <= 0 && Clock::now() < end) got = read(port, buffer, length);
   return got;
 }
 
@@ -115,7 +123,29 @@ bool show_job(const Arguments& a) {
   return true;
 }
 
+int print_on_network_uni(const Arguments& a) {
+  if (uniInitNetSev() != 1) {
+    std::fprintf(stderr, "sockets could not be started\n");
+    return 1;
+  }
+  const int handle = uniConnectNetPortByIp(a.host.c_str(), a.port, 3000);
+  if (handle < 1) {
+    std::fprintf(stderr, "uniConnectNetPortByIp(%s, %d) failed: %d\n", a.host.c_str(), a.port, handle);
+    uniCloseNetServ();
+    return 1;
+  }
+  std::printf("Network printer %s:%d, handle %d (uni family)\n", a.host.c_str(), a.port, handle);
+  const ravo::demo::UniFamily uni = RAVO_DEMO_FAMILY(uni, uniWrite, read_patiently<uniRead>);
+  const auto outcome = ravo::demo::print_receipt(uni, handle);
+  uniClose(handle);
+  uniCloseNetServ();
+  report(outcome);
+  if (!outcome.sent) std::fprintf(stderr, "the printer did not take: %s\n", outcome.failed_step.c_str());
+  return outcome.sent ? 0 : 1;
+}
+
 int print_on_network(const Arguments& a) {
+  if (a.uni) return print_on_network_uni(a);
   if (InitNetSev() != 1) {
     std::fprintf(stderr, "sockets could not be started\n");
     return 1;
@@ -127,7 +157,8 @@ int print_on_network(const Arguments& a) {
     return 1;
   }
   std::printf("Network printer %s:%d, port %d (Net family)\n", a.host.c_str(), a.port, port);
-  const auto outcome = ravo::demo::print_receipt(RAVO_DEMO_FAMILY(Net, write_net, read_net), port);
+  const ravo::demo::Family net = RAVO_DEMO_FAMILY(Net, write_net, read_net);
+  const auto outcome = ravo::demo::print_receipt(net, port);
   CloseNetPor(port);
   CloseNetServ();
   report(outcome);
@@ -143,7 +174,8 @@ int print_on_serial(const Arguments& a) {
     return 1;
   }
   std::printf("Serial printer %s, port %d (Com family)\n", a.serial.c_str(), port);
-  const auto outcome = ravo::demo::print_receipt(RAVO_DEMO_FAMILY(Com, WriteCom, read_com), port);
+  const ravo::demo::Family com = RAVO_DEMO_FAMILY(Com, WriteCom, read_patiently<ReadCom>);
+  const auto outcome = ravo::demo::print_receipt(com, port);
   CloseCom(port);
   report(outcome);
   if (!outcome.sent) std::fprintf(stderr, "the printer did not take: %s\n", outcome.failed_step.c_str());
