@@ -1,9 +1,53 @@
 #!/bin/sh
-# Builds everything (Linux library, Windows DLL, demo) and runs the demo: a styled receipt sent through
-# the Com family to a pseudo-terminal, and the bytes the printer received.
+# Builds everything (Linux library, Windows DLL, virtual printer, demo), starts the virtual printer on a
+# free loopback port, prints the demo receipt on it through the Net family (or, with --serial, through
+# the Com family on the printer's pseudo-terminal), stops the printer and leaves the page as
+# build/default/receipt.png.
 set -eu
 cd "$(dirname "$0")/.."
+transport=tcp
+case "${1:-}" in
+  --serial) transport=serial ;;
+  "") ;;
+  *) echo "usage: scripts/demo.sh [--serial]" >&2; exit 2 ;;
+esac
+
 sh scripts/install-deps.sh
 cmake --preset default
-cmake --build --preset default
-build/default/tools/demo/receipt_demo
+cmake --build --preset default -j 6
+
+build=build/default
+run="$build/demo"
+rm -rf "$run"
+mkdir -p "$run"
+if [ "$transport" = tcp ]; then endpoint="--tcp 0 --bind 127.0.0.1"; else endpoint="--pty"; fi
+# Port 0: the system picks a free port and the printer reports it. It stops by itself after a minute.
+# shellcheck disable=SC2086
+"$build/tools/virtual-printer/ravo-virtual-printer" $endpoint --out "$run" --prefix receipt \
+  --listing-file "$run/listing.txt" --run-for 60 >"$run/printer.log" 2>&1 &
+printer=$!
+trap 'kill "$printer" 2>/dev/null || true' EXIT INT TERM
+
+tries=0
+until grep -q '^ready' "$run/printer.log"; do
+  tries=$((tries + 1))
+  if [ "$tries" -gt 100 ] || ! kill -0 "$printer" 2>/dev/null; then
+    echo "the virtual printer did not start:" >&2
+    cat "$run/printer.log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+
+if [ "$transport" = tcp ]; then
+  port=$(sed -n 's/^tcp: listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$run/printer.log")
+  set -- --port "$port"
+else
+  set -- --serial "$(sed -n 's/^pty: //p' "$run/printer.log")"
+fi
+"$build/tools/demo/receipt_demo" "$@" --listing "$run/listing.txt" --out "$build/receipt.png"
+
+kill -INT "$printer" 2>/dev/null || true
+wait "$printer" 2>/dev/null || true
+trap - EXIT INT TERM
+echo "Printer log: $run/printer.log"

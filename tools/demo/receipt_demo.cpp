@@ -1,93 +1,195 @@
-// The demo: a short styled receipt sent through the Com family to a pseudo-terminal that stands in for a
-// serial printer, and what the printer received, as hexadecimal with the command names.
+// The demo: a receipt printed through the library's exported functions on a network printer (the Net
+// family, by default 127.0.0.1:9100; the uni family with --uni) or a serial one (--serial PATH, the Com
+// family), with the printer's
+// status read back and put in words. Against the virtual printer (--listing FILE, its --listing-file) it
+// then copies the page to receipt.png and prints the listing of what the printer received.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <termios.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
-#include <vector>
+#include <thread>
 
 #include "RavoPrinterDll.h"
-#include "escpos_listing.h"
+#include "receipt.h"
 
 namespace {
 
-// The printer's side of the line: a pseudo-terminal master.
-class SerialPrinter {
- public:
-  SerialPrinter() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
-    device_ = ::ptsname(master_);
-  }
-  ~SerialPrinter() {
-    if (master_ >= 0) ::close(master_);
-  }
-  bool ready() const { return !device_.empty(); }
-  char* device() { return device_.data(); }
+using Clock = std::chrono::steady_clock;
 
-  // Everything sent so far: reads until the line has been quiet for 100 ms.
-  std::vector<unsigned char> received() {
-    std::vector<unsigned char> bytes;
-    pollfd entry{master_, POLLIN, 0};
-    while (::poll(&entry, 1, 100) > 0 && (entry.revents & POLLIN)) {
-      unsigned char chunk[4096];
-      const ssize_t n = ::read(master_, chunk, sizeof chunk);
-      if (n <= 0) break;
-      bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    return bytes;
-  }
-
- private:
-  int master_ = -1;
-  std::string device_;
+struct Arguments {
+  std::string host = "127.0.0.1";
+  int port = 9100;
+  std::string serial;
+  bool uni = false;
+  std::string listing;
+  std::string out = "receipt.png";
+  double wait_seconds = 10;
 };
 
-int print_text(int port, const char* text) {
-  return WriteCom(port, const_cast<char*>(text), static_cast<int>(std::strlen(text)));
+int usage() {
+  std::fprintf(stderr,
+               "usage: receipt_demo [--host ADDR] [--port N] [--uni] [--serial PATH] [--listing FILE] [--out PNG] "
+               "[--wait SECONDS]\n"
+               "  --host, --port  the network printer (default 127.0.0.1 9100), through the Net family\n"
+               "  --uni           through the uni family instead (uniConnectNetPortByIp)\n"
+               "  --serial PATH   a serial printer instead, through the Com family\n"
+               "  --listing FILE  the virtual printer's --listing-file: wait for it, copy the job's page to\n"
+               "                  --out (default receipt.png) and print the listing\n");
+  return 2;
+}
+
+bool parse(int argc, char** argv, Arguments& a) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--uni") {
+      a.uni = true;
+      continue;
+    }
+    if (i + 1 >= argc) return false;
+    const char* value = argv[++i];
+    if (option == "--host")
+      a.host = value;
+    else if (option == "--port")
+      a.port = std::atoi(value);
+    else if (option == "--serial")
+      a.serial = value;
+    else if (option == "--listing")
+      a.listing = value;
+    else if (option == "--out")
+      a.out = value;
+    else if (option == "--wait")
+      a.wait_seconds = std::atof(value);
+    else
+      return false;
+  }
+  return true;
+}
+
+int write_net(int port, char* data, int length) { return WriteToNetPort(port, data, length); }
+int read_net(int port, char* buffer, int size) { return ReadFromNetPort(port, buffer, size); }
+// A serial or unified read gives up after a few milliseconds: ask again for up to a second.
+template <int (*read)(int, char*, int)>
+int read_patiently(int port, char* buffer, int length) {
+  const auto end = Clock::now() + std::chrono::seconds(1);
+  int got = 0;
+  while (got <= 0 && Clock::now() < end) got = read(port, buffer, length);
+  return got;
+}
+
+void report(const ravo::demo::Outcome& outcome) {
+  static const char* const names[] = {"printer", "off line", "errors", "paper"};
+  for (int n = 1; n <= 4; ++n) {
+    const int answer = outcome.status[n - 1];
+    std::printf("status %d (%s): ", n, names[n - 1]);
+    if (answer >= 0) std::printf("%02X ", answer);
+    std::printf("%s\n", ravo::demo::status_words(n, answer).c_str());
+  }
+}
+
+// Waits for the printer's listing of the job, copies the job's last page to out and prints the listing.
+bool show_job(const Arguments& a) {
+  namespace fs = std::filesystem;
+  const auto end = Clock::now() + std::chrono::duration<double>(a.wait_seconds);
+  std::error_code ec;
+  while (!fs::exists(a.listing, ec) && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::ifstream in(a.listing);
+  if (!in) {
+    std::fprintf(stderr, "the printer wrote no listing to %s within %.0f s\n", a.listing.c_str(), a.wait_seconds);
+    return false;
+  }
+  std::string line, page, listing;
+  while (std::getline(in, line)) {
+    if (line.rfind("page: ", 0) == 0)
+      page = line.substr(6);
+    else
+      listing += line + "\n";
+  }
+  std::printf("\nWhat the printer received:\n%s\n", listing.c_str());
+  if (page.empty()) {
+    std::fprintf(stderr, "the printer wrote no page for the job\n");
+    return false;
+  }
+  fs::copy_file(page, a.out, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    std::fprintf(stderr, "cannot copy %s to %s: %s\n", page.c_str(), a.out.c_str(), ec.message().c_str());
+    return false;
+  }
+  std::printf("receipt: %s\n", fs::absolute(a.out).string().c_str());
+  return true;
+}
+
+int print_on_network_uni(const Arguments& a) {
+  if (uniInitNetSev() != 1) {
+    std::fprintf(stderr, "sockets could not be started\n");
+    return 1;
+  }
+  const int handle = uniConnectNetPortByIp(a.host.c_str(), a.port, 3000);
+  if (handle < 1) {
+    std::fprintf(stderr, "uniConnectNetPortByIp(%s, %d) failed: %d\n", a.host.c_str(), a.port, handle);
+    uniCloseNetServ();
+    return 1;
+  }
+  std::printf("Network printer %s:%d, handle %d (uni family)\n", a.host.c_str(), a.port, handle);
+  const ravo::demo::UniFamily uni = RAVO_DEMO_FAMILY(uni, uniWrite, read_patiently<uniRead>);
+  const auto outcome = ravo::demo::print_receipt(uni, handle);
+  uniClose(handle);
+  uniCloseNetServ();
+  report(outcome);
+  if (!outcome.sent) std::fprintf(stderr, "the printer did not take: %s\n", outcome.failed_step.c_str());
+  return outcome.sent ? 0 : 1;
+}
+
+int print_on_network(const Arguments& a) {
+  if (a.uni) return print_on_network_uni(a);
+  if (InitNetSev() != 1) {
+    std::fprintf(stderr, "sockets could not be started\n");
+    return 1;
+  }
+  const int port = ConnectNetPortByIp(a.host.c_str(), a.port, 3000);
+  if (port < 1) {
+    std::fprintf(stderr, "ConnectNetPortByIp(%s, %d) failed: %d\n", a.host.c_str(), a.port, port);
+    CloseNetServ();
+    return 1;
+  }
+  std::printf("Network printer %s:%d, port %d (Net family)\n", a.host.c_str(), a.port, port);
+  const ravo::demo::Family net = RAVO_DEMO_FAMILY(Net, write_net, read_net);
+  const auto outcome = ravo::demo::print_receipt(net, port);
+  CloseNetPor(port);
+  CloseNetServ();
+  report(outcome);
+  if (!outcome.sent) std::fprintf(stderr, "the printer did not take: %s\n", outcome.failed_step.c_str());
+  return outcome.sent ? 0 : 1;
+}
+
+int print_on_serial(const Arguments& a) {
+  std::string name = a.serial;
+  const int port = OpenComA(name.data(), 115200);
+  if (port < 1) {
+    std::fprintf(stderr, "OpenComA(%s) failed: %d\n", a.serial.c_str(), port);
+    return 1;
+  }
+  std::printf("Serial printer %s, port %d (Com family)\n", a.serial.c_str(), port);
+  const ravo::demo::Family com = RAVO_DEMO_FAMILY(Com, WriteCom, read_patiently<ReadCom>);
+  const auto outcome = ravo::demo::print_receipt(com, port);
+  CloseCom(port);
+  report(outcome);
+  if (!outcome.sent) std::fprintf(stderr, "the printer did not take: %s\n", outcome.failed_step.c_str());
+  return outcome.sent ? 0 : 1;
 }
 
 }  // namespace
 
-int main() {
-  SerialPrinter printer;
-  if (!printer.ready()) {
-    std::fprintf(stderr, "no pseudo-terminal available\n");
-    return 1;
-  }
-  const int port = OpenComA(printer.device(), 9600);
-  if (port < 1) {
-    std::fprintf(stderr, "OpenComA(%s) failed: %d\n", printer.device(), port);
-    return 1;
-  }
-  std::printf("Serial printer on %s, opened as port %d\n\n", printer.device(), port);
-
-  CominitializePrinter(port);
-  ComselectPrintModel(port, 0x38);  // emphasized, double height and width
-  print_text(port, "RAVO COFFEE");
-  ComprintAndFeedLine(port);
-  ComselectPrintModel(port, 0x00);
-  ComselectOrCancelUnderlineModel(port, 1);
-  print_text(port, "Espresso      2.20");
-  ComprintAndFeedLine(port);
-  ComselectOrCancelUnderlineModel(port, 0);
-  ComselectOrCancelInvertPrintModel(port, 1);
-  print_text(port, " TOTAL        2.20 ");
-  ComselectOrCancelInvertPrintModel(port, 0);
-  ComprintAndFeedLine(port);
-  ComselectCharacterSize(port, 0x00);
-  ComselectOrCancelConvertPrintModel(port, 0);
-  print_text(port, "Thank you");
-  ComPrintAndCarriageReturn(port);
-  ComprintAndFeedLine(port);
-
-  const std::vector<unsigned char> bytes = printer.received();
-  std::printf("%zu bytes received by the printer:\n\n%s", bytes.size(), ravo::demo::listing(bytes).c_str());
-  return CloseCom(port) == 1 ? 0 : 1;
+int main(int argc, char** argv) {
+  Arguments a;
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return usage(), 0;
+  if (!parse(argc, argv, a)) return usage();
+  if (!a.listing.empty()) std::filesystem::remove(a.listing);  // the printer writes it when the job ends
+  const int result = a.serial.empty() ? print_on_network(a) : print_on_serial(a);
+  if (result != 0 || a.listing.empty()) return result;
+  return show_job(a) ? 0 : 1;
 }

@@ -3,7 +3,7 @@
 // on one port and read what arrived on the other.
 //
 //   wine_pty_harness --prefix DIR [--timeout SEC] [--wine WINE]
-//                    --link com5=com6 [--link lpt1=com7 ...] -- CMD ARGS...
+//                    --link com5=com6 [--link lpt1=com7 ...] [--device com4=/dev/pts/N ...] -- CMD ARGS...
 //
 // Each name of a link gets its own pseudo-terminal; the harness copies bytes
 // between the two masters in both directions until CMD exits, then exits
@@ -84,8 +84,8 @@ void on_signal(int sig) {
 [[noreturn]] void usage() {
   std::fprintf(stderr,
                "usage: wine_pty_harness --prefix DIR [--timeout SEC] [--wine WINE]\n"
-               "                        --link A=B [--link C=D ...] -- CMD [ARGS...]\n"
-               "  A, B: DOS port names comN or lptN\n");
+               "                        --link A=B [--link C=D ...] [--device E=PATH ...] -- CMD [ARGS...]\n"
+               "  A, B, E: DOS port names comN or lptN; --device points E at a terminal of its own, unrelayed\n");
   std::exit(2);
 }
 
@@ -225,7 +225,7 @@ void pump_out(End& e) {
 int main(int argc, char** argv) {
   std::string prefix, wine = "wine";
   long timeout_s = 600;
-  std::vector<std::pair<std::string, std::string>> links;
+  std::vector<std::pair<std::string, std::string>> links, devices;
   int i = 1;
   for (; i < argc; ++i) {
     std::string a = argv[i];
@@ -245,10 +245,15 @@ int main(int argc, char** argv) {
       size_t eq = v.find('=');
       if (eq == std::string::npos) usage();
       links.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    } else if (a == "--device") {
+      std::string v = argv[++i];
+      size_t eq = v.find('=');
+      if (eq == std::string::npos) usage();
+      devices.emplace_back(lower(v.substr(0, eq)), v.substr(eq + 1));
     } else
       usage();
   }
-  if (prefix.empty() || i >= argc || timeout_s <= 0) usage();
+  if (prefix.empty() || i >= argc || timeout_s <= 0 || (links.empty() && devices.empty())) usage();
   std::vector<std::string> command(argv + i, argv + argc);
 
   char real[PATH_MAX];
@@ -279,6 +284,16 @@ int main(int argc, char** argv) {
     start_keeper(ends[k].slave, timeout_s);
     replace_symlink(ends[k].slave, linkdir + "/" + ends[k].name);
   }
+  // A device is some other program's terminal (a printer simulator, say): linked in as it is.
+  std::vector<std::string> names;
+  for (const End& e : ends) names.push_back(e.name);
+  for (const auto& [name, path] : devices) {
+    if (!valid_port_name(name)) die("not a port name: " + name);
+    for (const auto& n : names)
+      if (n == name) die("port named twice: " + name);
+    names.push_back(name);
+    replace_symlink(path, linkdir + "/" + name);
+  }
 
   setenv("WINEPREFIX", prefix.c_str(), 1);
   setenv("WINEDEBUG", "-all", 0);
@@ -293,8 +308,8 @@ int main(int argc, char** argv) {
   int st = run_and_wait({wine, "reg", "query", key}, query_out, deadline);
   if (st == -1) die("wine reg query did not finish");
   std::string current = read_file(query_out);
-  for (const End& e : ends) {
-    std::string value = e.name, data = linkdir + "/" + e.name;
+  for (const std::string& name : names) {
+    std::string value = name, data = linkdir + "/" + name;
     for (char& c : value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (current.find("    " + value + "    REG_SZ    " + data + "\r") != std::string::npos) continue;
     st = run_and_wait({wine, "reg", "add", key, "/v", value, "/t", "REG_SZ", "/d", data, "/f"}, "/dev/null", deadline);
@@ -302,7 +317,7 @@ int main(int argc, char** argv) {
   }
   // After the Wine starts above, so these are the links the test sees even
   // if the mount manager rewrote them.
-  for (const End& e : ends) replace_symlink(linkdir + "/" + e.name, prefix + "/dosdevices/" + e.name);
+  for (const std::string& name : names) replace_symlink(linkdir + "/" + name, prefix + "/dosdevices/" + name);
 
   if (pipe2(g_sig_pipe, O_CLOEXEC | O_NONBLOCK) != 0) die("pipe failed");
   struct sigaction sa {};
@@ -382,7 +397,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  for (const End& e : ends) unlink((linkdir + "/" + e.name).c_str());
+  for (const std::string& name : names) unlink((linkdir + "/" + name).c_str());
   if (isatty(STDIN_FILENO)) {
     signal(SIGTTOU, SIG_IGN);
     tcsetpgrp(STDIN_FILENO, getpgrp());

@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
   app.add_option("--out", options.out_dir, "Directory for the PNG pages")->capture_default_str();
   app.add_option("--prefix", options.prefix, "File name prefix of the pages")->capture_default_str();
   app.add_flag("--listing", options.print_listing, "Print the listing of every command at the end of each job");
+  app.add_option("--listing-file", options.listing_file,
+                 "Rewrite this file at the end of each job: the job's pages, then its listing");
   app.add_option("--state", state,
                  "Printer condition: online, or a comma-separated list of cover-open, paper-near-end, paper-out, "
                  "drawer-open, error")

@@ -1,6 +1,7 @@
 #include "virtual_printer.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -63,6 +64,7 @@ void VirtualPrinter::save_page(Bitmap&& page) {
   {
     std::lock_guard lock(mutex_);
     if (ok) pages_.push_back(path);
+    if (ok) unlisted_pages_.push_back(path);
   }
   log((ok ? "page: " : "page not written: ") + path + " (" + std::to_string(page.width) + "x" +
       std::to_string(page.height) + ")");
@@ -76,15 +78,32 @@ std::function<void(std::span<const std::uint8_t>)> VirtualPrinter::reply_to(cons
   };
 }
 
+void VirtualPrinter::write_listing_file(const std::vector<std::string>& job_pages,
+                                        const std::vector<ListingEntry>& entries) {
+  // Written beside and renamed over, so that a reader never sees half of it.
+  const std::string partial = options_.listing_file + ".partial";
+  {
+    std::ofstream out(partial, std::ios::trunc);
+    for (const auto& page : job_pages) out << "page: " << page << "\n";
+    out << format_listing(entries);
+  }
+  std::error_code ec;
+  std::filesystem::rename(partial, options_.listing_file, ec);
+  if (ec) log("listing not written: " + options_.listing_file + ": " + ec.message());
+}
+
 void VirtualPrinter::finish_job(Interpreter& interpreter) {
   interpreter.end_job();
   ++jobs_;
   std::string listing;
   if (options_.print_listing) listing = format_listing(interpreter.listing());
+  std::vector<std::string> job_pages;
   {
     std::lock_guard lock(mutex_);
     last_listing_ = interpreter.listing();
+    job_pages.swap(unlisted_pages_);
   }
+  if (!options_.listing_file.empty()) write_listing_file(job_pages, interpreter.listing());
   if (!listing.empty()) log("listing:\n" + listing);
   const auto& problems = interpreter.problems();
   if (!problems.empty()) {

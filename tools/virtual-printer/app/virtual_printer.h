@@ -27,6 +27,9 @@ struct Options {
   std::string out_dir = ".";
   std::string prefix = "page";
   bool print_listing = false;
+  // When set, rewritten at the end of every job: "page: PATH" for each page written since the previous
+  // job ended, then the job's listing. Written after the pages, so a reader that sees it finds them.
+  std::string listing_file;
   FontFiles fonts;
   Faults faults;
   NetworkIdentity identity;
@@ -71,6 +74,7 @@ class VirtualPrinter {
   enum class End { closed, dropped, stopped, hangup };
   End serve(int fd, Interpreter& interpreter, std::uint64_t& received);
   void finish_job(Interpreter& interpreter);
+  void write_listing_file(const std::vector<std::string>& job_pages, const std::vector<ListingEntry>& entries);
   void save_page(Bitmap&& page);
   std::function<void(std::span<const std::uint8_t>)> reply_to(const int& fd);
 
@@ -83,6 +87,7 @@ class VirtualPrinter {
   mutable std::mutex mutex_;
   std::vector<std::thread> threads_;
   std::vector<std::string> pages_;
+  std::vector<std::string> unlisted_pages_;
   std::vector<ListingEntry> last_listing_;
   NetworkIdentity identity_;
   int page_number_ = 0;
