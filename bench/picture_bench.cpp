@@ -68,6 +68,7 @@ void BM_ConvertRaster(benchmark::State& state) {
   count_pixels(state, p);
 }
 
+// The bands own their picture, so each round gets a copy (not timed); the release after the last band is.
 void BM_ConvertBands(benchmark::State& state) {
   const platform::Picture source = decoded(static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -78,7 +79,6 @@ void BM_ConvertBands(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(frame::deliver(take_all, 1, image::column_bands(std::move(p))));
   }
-  platform::Picture sent;  // only the first 640 columns are read; all are here
   count_pixels(state, source);
 }
 

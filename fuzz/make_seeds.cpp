@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include <jpeglib.h>
@@ -20,7 +21,7 @@ void save(const std::filesystem::path& path, const ByteVector& bytes) {
   std::fclose(file);
 }
 
-ByteVector jpeg(const TestPicture& p, bool progressive, bool grey) {
+ByteVector jpeg(const TestPicture& p, bool progressive, bool grey, bool cmyk = false) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -30,17 +31,19 @@ ByteVector jpeg(const TestPicture& p, bool progressive, bool grey) {
   jpeg_mem_dest(&info, &buffer, &size);
   info.image_width = p.width;
   info.image_height = p.height;
-  info.input_components = grey ? 1 : 3;
-  info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  info.input_components = grey ? 1 : cmyk ? 4 : 3;
+  info.in_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&info);
   if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
-  ByteVector row(std::size_t{p.width} * 3);
+  ByteVector row(std::size_t{p.width} * 4);
   while (info.next_scanline < info.image_height) {
     for (std::uint32_t x = 0; x < p.width; ++x) {
       const std::uint32_t c = p.at(x, info.next_scanline);
       if (grey) {
         row[x] = static_cast<std::uint8_t>(c);
+      } else if (cmyk) {
+        for (int k = 0; k < 4; ++k) row[4 * x + k] = static_cast<std::uint8_t>(k == 3 ? 255 : c >> (8 * k));
       } else {
         row[3 * x] = static_cast<std::uint8_t>(c);
         row[3 * x + 1] = static_cast<std::uint8_t>(c >> 8);
@@ -77,14 +80,20 @@ int main(int argc, char** argv) {
       p.alpha.clear();
     }
     save(root / "gif" / (id + ".gif"), gif_file(p));
+    save(root / "gif" / (id + "-interlaced.gif"), gif_file(p, true));
     save(root / "jpeg" / (id + ".jpg"), jpeg(p, false, false));
     save(root / "jpeg" / (id + "-progressive.jpg"), jpeg(p, true, false));
     save(root / "jpeg" / (id + "-grey.jpg"), jpeg(p, false, true));
+    save(root / "jpeg" / (id + "-cmyk.jpg"), jpeg(p, false, false, true));
     for (int bits : {1, 4, 8, 16, 24, 32}) {
-      if (bits == 1 && base.colours.size() > 1 && base.colours != pictures[3].colours && base.width != 1) continue;
-      for (bool top_down : {false, true})
-        save(root / "bmp" / (id + "-" + std::to_string(bits) + (top_down ? "-down" : "-up") + ".bmp"),
-             bmp_file(p, bits, top_down));
+      for (bool top_down : {false, true}) {
+        try {
+          save(root / "bmp" / (id + "-" + std::to_string(bits) + (top_down ? "-down" : "-up") + ".bmp"),
+               bmp_file(p, bits, top_down));
+        } catch (const std::invalid_argument&) {
+          // more colours than the depth's palette holds
+        }
+      }
     }
   }
   // Run-length BMPs: RLE8 and RLE4 of 5 x 3 (runs, a literal, a move, end of row, end of picture).
