@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,8 @@
 
 #include "RavoPrinterDll.h"
 #include "command_rows.h"
+#include "picture_files.h"
+#include "picture_reference.h"
 #include "platform/posix/usb_sysfs.h"
 #include "platform/usb_interfaces.h"
 #include "ports/device_lifetime.h"
@@ -508,6 +511,100 @@ TEST_F(UsbSysfs, OneShotWriteSendsEveryByteInOrderAndLeavesTheIdsAlone) {
   EXPECT_EQ(ravo::ports::usb_ports.find(1)->vid, 0x0483) << "the held port keeps id 1";
   EXPECT_EQ(usbportwrite(0, nullptr), 0) << "nothing to send";
   EXPECT_EQ(to_hex(held->receive_all()), "");
+}
+
+// usbPrintImg1d76 through a USB printer of the fake tree.
+class Pictures : public UsbSysfs {
+ protected:
+  // A large raster can pass what the terminal holds: the printer reads while the call writes.
+  static std::pair<int, ByteVector> print(PseudoTerminal& printer, int port, const std::string& path, int index) {
+    auto result =
+        std::async(std::launch::async, [&] { return usbPrintImg1d76(port, const_cast<char*>(path.c_str()), index); });
+    ByteVector bytes = printer.receive_all(300);
+    const int printed = result.get();
+    const ByteVector rest = printer.receive_all(100);
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return {printed, bytes};
+  }
+  static const std::vector<std::uint32_t>& palette() {
+    static const std::vector<std::uint32_t> colours = {0x000000, 0xFFFFFF, 0x797979, 0x7A7A7A,
+                                                       0x7A11FF, 0x7A1200, 0xC8C8C8, 0xFEFEFE};
+    return colours;
+  }
+};
+
+TEST_F(Pictures, UsbRasterPrintHoldsThePictureAgainstThePrintWidth) {
+  PseudoTerminal* printer = usb.printer("1-1", "0416", "5011", 0);
+  ASSERT_EQ(OpenUsb(), 1);
+  const struct {
+    int index;
+    std::uint32_t width;
+    int result;
+  } cases[] = {
+      {0, 383, -4}, {0, 384, 1}, {0, 1000, 1}, {1, 511, -4}, {1, 512, 1}, {1, 576, 1},
+      {2, 575, -4}, {2, 576, 1}, {3, 576, -4}, {3, 639, -4}, {3, 640, 1}, {3, 641, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.index) + ": " + std::to_string(c.width));
+    const TestPicture picture = pattern_picture(c.width, 5, palette(), c.width);
+    const std::string path =
+        write_temp_file("usb-" + std::to_string(c.width) + ".png", png_file(picture, PngKind::rgb));
+    auto [result, bytes] = print(*printer, 1, path, c.index);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(to_hex(bytes), c.result == 1 ? to_hex(reference::raster(picture, reference::threshold_8000000)) : "");
+  }
+}
+
+TEST_F(Pictures, UsbRasterPrintOfAFullPicture) {
+  PseudoTerminal* printer = usb.printer("1-1", "0416", "5011", 0);
+  ASSERT_EQ(OpenUsb(), 1);
+  const TestPicture picture = pattern_picture(576, 300, palette(), 41);
+  const std::string path = write_temp_file("usb-576x300.bmp", bmp_file(picture, 24, false));
+  auto [result, bytes] = print(*printer, 1, path, 2);
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(bytes.size(), 72u * 300 + 8);
+  EXPECT_EQ(to_hex(ByteVector(bytes.begin(), bytes.begin() + 8)), "1D 76 30 00 48 00 2C 01");
+  EXPECT_EQ(to_hex(bytes), to_hex(reference::raster(picture, reference::threshold_8000000)));
+  auto [narrow, none] = print(*printer, 0, path, 3);
+  EXPECT_EQ(narrow, -4) << "port 0 is the most recent";
+  EXPECT_EQ(to_hex(none), "");
+}
+
+TEST_F(Pictures, UsbRasterPrintRefusesInItsOrderAndSendsNothing) {
+  PseudoTerminal* first = usb.printer("1-1", "0416", "5011", 0);
+  PseudoTerminal* second = usb.printer("1-2", "0416", "5011", 1);
+  ASSERT_EQ(OpenUsb(), 1);
+  ByteVector truncated = png_file(pattern_picture(400, 40, palette(), 42), PngKind::rgb);
+  truncated.resize(truncated.size() / 2);
+  const std::string good = write_temp_file("usb-good.png", png_file(plain_picture(640, 2, 0), PngKind::rgb));
+  const std::string blank_good = " " + good, missing = temp_directory() + "/usb-absent.png";
+  const std::string broken = write_temp_file("usb-truncated.png", truncated), directory = temp_directory();
+  const struct {
+    const char* what;
+    int port;
+    const char* path;
+    int index;
+    int result;
+  } cases[] = {
+      {"unknown port, null path", 2, nullptr, 9, 0},
+      {"negative port", -1, good.c_str(), 0, 0},
+      {"unknown port, missing file", 3, missing.c_str(), 0, 0},
+      {"null path", 1, nullptr, 4, -1},
+      {"empty path", 1, "", 0, -1},
+      {"blank path", 1, "  ", 0, -1},
+      {"missing file, bad index", 1, missing.c_str(), -1, -2},
+      {"blank before a good path", 1, blank_good.c_str(), 0, -2},
+      {"index 4", 1, good.c_str(), 4, -3},
+      {"index -1, not a picture", 1, broken.c_str(), -1, -3},
+      {"truncated PNG", 1, broken.c_str(), 0, -6},
+      {"directory", 1, directory.c_str(), 0, -6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(usbPrintImg1d76(c.port, const_cast<char*>(c.path), c.index), c.result);
+    EXPECT_EQ(to_hex(first->receive_all(50)), "");
+  }
+  EXPECT_EQ(to_hex(second->receive_all(50)), "") << "the second printer was never opened";
 }
 
 }  // namespace
