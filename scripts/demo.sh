@@ -2,7 +2,8 @@
 # Builds everything (Linux library, Windows DLL, virtual printer, demo), starts the virtual printer on a
 # free loopback port, prints the demo receipt on it through the Net family (or, with --serial, through
 # the Com family on the printer's pseudo-terminal), stops the printer and leaves the page as
-# build/default/receipt.png.
+# build/default/receipt.png. The demo writes its logo as a picture file, build/default/demo/logo.bmp,
+# which the library stores in the printer and prints from there.
 set -eu
 cd "$(dirname "$0")/.."
 transport=tcp
@@ -45,7 +46,7 @@ if [ "$transport" = tcp ]; then
 else
   set -- --serial "$(sed -n 's/^pty: //p' "$run/printer.log")"
 fi
-"$build/tools/demo/receipt_demo" "$@" --listing "$run/listing.txt" --out "$build/receipt.png"
+"$build/tools/demo/receipt_demo" "$@" --logo "$run/logo.bmp" --listing "$run/listing.txt" --out "$build/receipt.png"
 
 kill -INT "$printer" 2>/dev/null || true
 wait "$printer" 2>/dev/null || true

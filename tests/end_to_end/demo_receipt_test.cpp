@@ -1,5 +1,6 @@
 // The demo receipt end to end: printed through the library's Net family over TCP and its Com family over
-// the virtual printer's pseudo-terminal, rendered, and read back from the page by independent means;
+// the virtual printer's pseudo-terminal, its logo stored from a picture file and printed from the
+// printer's memory, rendered, and read back from the page by independent means;
 // status answers read back through ReadFromNetPort, ReadCom and UsbReadStatues; and each fault of the
 // printer met with the library's documented result, without losing what was sent before it.
 
@@ -38,6 +39,12 @@ class TempDir {
     fs::remove_all(path_, ignored);
   }
   const fs::path& path() const { return path_; }
+  // The demo's logo written as its picture file in the folder.
+  std::string logo() const {
+    const std::string file = (path_ / "logo.bmp").string();
+    EXPECT_TRUE(demo::write_logo_file(file)) << file;
+    return file;
+  }
 
  private:
   fs::path path_;
@@ -98,7 +105,7 @@ TEST_F(DemoReceiptOverTcp, ThroughTheNetFamilyEveryPartIsOnThePage) {
   ASSERT_EQ(printer.start_tcp("127.0.0.1", 0), "");
   const int port = ConnectNetPortByIp("127.0.0.1", printer.tcp_port(), 2000);
   ASSERT_EQ(port, 1);
-  const auto outcome = demo::print_receipt(net_family, port);
+  const auto outcome = demo::print_receipt(net_family, port, dir.logo());
   EXPECT_TRUE(outcome.sent) << outcome.failed_step;
   for (int answer : outcome.status) EXPECT_EQ(answer, 0x12) << "an online printer without faults";
   EXPECT_EQ(CloseNetPor(port), 1);
@@ -107,6 +114,7 @@ TEST_F(DemoReceiptOverTcp, ThroughTheNetFamilyEveryPartIsOnThePage) {
   EXPECT_EQ(printer.pages().size(), 1u) << "one page, cut once";
   ASSERT_FALSE(printer.pages().empty());
   expect_demo_receipt(testing::read_png(printer.pages()[0]));
+  expect_logo_stored_and_printed(printer.last_listing());
 }
 
 TEST_F(DemoReceiptOverTcp, ThroughTheUniFamilyEveryPartIsOnThePage) {
@@ -115,7 +123,7 @@ TEST_F(DemoReceiptOverTcp, ThroughTheUniFamilyEveryPartIsOnThePage) {
   ASSERT_EQ(printer.start_tcp("127.0.0.1", 0), "");
   const int handle = uniConnectNetPortByIp("127.0.0.1", printer.tcp_port(), 2000);
   ASSERT_EQ(handle, 1);
-  const auto outcome = demo::print_receipt(uni_family, handle);
+  const auto outcome = demo::print_receipt(uni_family, handle, dir.logo());
   EXPECT_TRUE(outcome.sent) << outcome.failed_step;
   for (int answer : outcome.status) EXPECT_EQ(answer, 0x12);
   EXPECT_EQ(uniClose(handle), 1);
@@ -123,6 +131,7 @@ TEST_F(DemoReceiptOverTcp, ThroughTheUniFamilyEveryPartIsOnThePage) {
   printer.stop();
   ASSERT_EQ(printer.pages().size(), 1u);
   expect_demo_receipt(testing::read_png(printer.pages()[0]));
+  expect_logo_stored_and_printed(printer.last_listing());
 }
 
 TEST(DemoReceiptOverPty, ThroughTheComFamilyEveryPartIsOnThePage) {
@@ -132,7 +141,7 @@ TEST(DemoReceiptOverPty, ThroughTheComFamilyEveryPartIsOnThePage) {
   ASSERT_EQ(printer.start_pty("pty", path), "");
   const int port = OpenComA(path.data(), 115200);
   ASSERT_EQ(port, 1) << path;
-  const auto outcome = demo::print_receipt(com_family, port);
+  const auto outcome = demo::print_receipt(com_family, port, dir.logo());
   EXPECT_TRUE(outcome.sent) << outcome.failed_step;
   for (int answer : outcome.status) EXPECT_EQ(answer, 0x12);
   EXPECT_EQ(CloseCom(port), 1);
@@ -140,6 +149,7 @@ TEST(DemoReceiptOverPty, ThroughTheComFamilyEveryPartIsOnThePage) {
   printer.stop();
   ASSERT_EQ(printer.pages().size(), 1u);
   expect_demo_receipt(testing::read_png(printer.pages()[0]));
+  expect_logo_stored_and_printed(printer.last_listing());
 }
 
 // The answers to DLE EOT 1 to 4 for each condition, and the demo's words for them.
@@ -306,7 +316,7 @@ TEST_F(PrinterFaults, ADroppedConnectionFailsTheSendsAndKeepsWhatCameBefore) {
   const int port = ConnectNetPortByIp("127.0.0.1", printer.tcp_port(), 2000);
   ASSERT_EQ(port, 1);
   const auto started = Clock::now();
-  const auto outcome = demo::print_receipt(net_family, port);
+  const auto outcome = demo::print_receipt(net_family, port, dir.logo());
   EXPECT_LT(Clock::now() - started, milliseconds(3000)) << "neither the sends nor the reads wait for ever";
   EXPECT_FALSE(outcome.sent);
   for (int answer : outcome.status) EXPECT_EQ(answer, -1);
@@ -333,7 +343,7 @@ TEST_F(PrinterFaults, AStalledPrinterHoldsTheStatusAnswerUpAndLosesNothing) {
   const int port = ConnectNetPortByIp("127.0.0.1", printer.tcp_port(), 2000);
   ASSERT_EQ(port, 1);
   const auto started = Clock::now();
-  const auto outcome = demo::print_receipt(net_family, port);
+  const auto outcome = demo::print_receipt(net_family, port, dir.logo());
   EXPECT_GE(Clock::now() - started, milliseconds(400)) << "the first answer waits for the printer to read";
   EXPECT_TRUE(outcome.sent) << outcome.failed_step;
   for (int answer : outcome.status) EXPECT_EQ(answer, 0x12);
@@ -342,6 +352,7 @@ TEST_F(PrinterFaults, AStalledPrinterHoldsTheStatusAnswerUpAndLosesNothing) {
   printer.stop();
   ASSERT_EQ(printer.pages().size(), 1u);
   expect_demo_receipt(testing::read_png(printer.pages()[0]));
+  expect_logo_stored_and_printed(printer.last_listing());
 }
 
 }  // namespace

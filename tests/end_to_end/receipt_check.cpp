@@ -62,4 +62,31 @@ void expect_demo_receipt(const Bitmap& page) {
   EXPECT_EQ(barcode_read.text, demo::barcode_text);
 }
 
+void expect_logo_stored_and_printed(const std::vector<vprinter::ListingEntry>& listing) {
+  using vprinter::CommandId;
+  const std::vector<std::uint8_t> store_head = {0x1C, 0x71, 0x01, demo::logo_width / 8, 0, demo::logo_height / 8, 0};
+  // The command proper: the header and a byte per 8 dots (the library's closing zeros come after it).
+  const std::uint64_t store_length = store_head.size() + demo::logo_width / 8 * demo::logo_height;
+  int stores = 0, prints = 0, others = 0;
+  bool stored_before_printed = false;
+  for (const auto& e : listing) {
+    if (e.id == CommandId::fs_q) {
+      ++stores;
+      EXPECT_EQ(e.length, store_length) << "FS q of the logo's size";
+      ASSERT_GE(e.head.size(), store_head.size());
+      EXPECT_EQ(std::vector<std::uint8_t>(e.head.begin(), e.head.begin() + 7), store_head);
+    } else if (e.id == CommandId::fs_p) {
+      ++prints;
+      stored_before_printed = stores == 1;
+      EXPECT_EQ(e.head, (std::vector<std::uint8_t>{0x1C, 0x70, 0x01, 0x00})) << "FS p 1 0";
+    } else if (e.id == CommandId::esc_star || e.id == CommandId::gs_v0) {
+      ++others;
+    }
+  }
+  EXPECT_EQ(stores, 1);
+  EXPECT_EQ(prints, 1);
+  EXPECT_TRUE(stored_before_printed);
+  EXPECT_EQ(others, 0) << "the logo went by another picture command too";
+}
+
 }  // namespace ravo::end_to_end

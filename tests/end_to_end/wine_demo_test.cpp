@@ -1,6 +1,8 @@
 // The demo program cross-built for Windows, run under Wine against the virtual printer: the printer's
 // serial pty is linked into the Wine prefix as COM4, so the DLL's Com family prints the receipt on it and
-// reads its status back through ReadCom. The page is then checked as the Linux runs check theirs.
+// reads its status back through ReadCom. The logo's picture file goes to the test's folder by its Z: path
+// (Wine's drive for the Unix root), the path the DLL then opens. The page is checked as the Linux runs
+// check theirs.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -48,6 +50,14 @@ int run(std::vector<std::string> args, const std::string& output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The Windows path of a Unix one under Wine's Z: drive.
+std::string wine_path(const fs::path& unix_path) {
+  std::string path = "Z:" + unix_path.string();
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
 std::string read_text(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;
@@ -68,9 +78,10 @@ TEST(DemoReceiptUnderWine, TheDllPrintsItOverTheSerialLinkAndReadsTheStatusBack)
   ASSERT_EQ(printer.start_pty("pty", pty), "");
 
   const std::string output = (dir / "demo.out").string();
-  const int exit_code = run({RAVO_WINE_HARNESS, "--prefix", RAVO_WINE_PREFIX, "--timeout", "120", "--device",
-                             "com4=" + pty, "--", "wine", RAVO_WINDOWS_DEMO, "--serial", "COM4"},
-                            output);
+  const int exit_code =
+      run({RAVO_WINE_HARNESS, "--prefix", RAVO_WINE_PREFIX, "--timeout", "120", "--device", "com4=" + pty, "--", "wine",
+           RAVO_WINDOWS_DEMO, "--serial", "COM4", "--logo", wine_path(dir / "logo.bmp")},
+          output);
   const std::string said = read_text(output);
   EXPECT_EQ(exit_code, 0) << said;
   EXPECT_NE(said.find("status 1 (printer): 12 online, drawer closed"), std::string::npos) << said;
@@ -82,7 +93,9 @@ TEST(DemoReceiptUnderWine, TheDllPrintsItOverTheSerialLinkAndReadsTheStatusBack)
   ASSERT_EQ(printer.jobs(), 1u);
   printer.stop();
   ASSERT_EQ(printer.pages().size(), 1u);
+  EXPECT_TRUE(fs::exists(dir / "logo.bmp")) << "the picture file where the demo was told to write it";
   expect_demo_receipt(testing::read_png(printer.pages()[0]));
+  expect_logo_stored_and_printed(printer.last_listing());
   std::error_code ignored;
   fs::remove_all(dir, ignored);
 }

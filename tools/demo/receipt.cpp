@@ -1,7 +1,9 @@
 #include "receipt.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace ravo::demo {
@@ -50,28 +52,60 @@ bool logo_dot(int x, int y) {
   return cup(x - 8, y + 2);
 }
 
+bool write_logo_file(const std::string& path) {
+  // Rows of 1 bit per pixel, padded to 4 bytes, stored from the bottom row up.
+  const std::uint32_t row_bytes = (logo_width + 31) / 32 * 4;
+  const std::uint32_t pixel_offset = 14 + 40 + 2 * 4;
+  const std::uint32_t file_size = pixel_offset + row_bytes * logo_height;
+  std::vector<std::uint8_t> bytes;
+  const auto put16 = [&bytes](std::uint32_t v) {
+    for (int i = 0; i < 2; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const auto put32 = [&bytes](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  bytes.push_back('B');  // the file header
+  bytes.push_back('M');
+  put32(file_size);
+  put32(0);
+  put32(pixel_offset);
+  put32(40);  // the info header: size, width, height (positive: bottom-up), planes, bits, no compression
+  put32(logo_width);
+  put32(logo_height);
+  put16(1);
+  put16(1);
+  put32(0);
+  put32(row_bytes * logo_height);
+  put32(2835);  // 72 dots per inch, in dots per metre
+  put32(2835);
+  put32(2);  // colours in the palette, all of them important
+  put32(2);
+  put32(0x00FFFFFF);  // palette: 0 white paper, 1 black dot (B G R 0)
+  put32(0x00000000);
+  for (int y = logo_height - 1; y >= 0; --y) {
+    std::vector<std::uint8_t> row(row_bytes, 0);
+    for (int x = 0; x < logo_width; ++x)
+      if (logo_dot(x, y)) row[static_cast<std::size_t>(x) / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    bytes.insert(bytes.end(), row.begin(), row.end());
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out.flush());
+}
+
 template <typename Port>
-Outcome print_receipt(const BasicFamily<Port>& f, int port) {
+Outcome print_receipt(const BasicFamily<Port>& f, int port, const std::string& logo_path) {
   Outcome outcome;
   Steps step(outcome);
   const auto p = static_cast<Port>(port);
   step("initialize", f.initialize(p));  // ESC @
 
-  // LOGO: a picture sent as 24-dot column bands with ESC * 33, one band per line, the lines 24 dots apart.
-  // Once the picture-file commands are in, store the logo once with DownLogo and print it here with
-  // printBmpInFLASH instead.
-  step("centre", f.alignment(p, 1));            // ESC a 1
-  step("band spacing", f.line_spacing(p, 24));  // ESC 3 24
-  for (int band = 0; band < logo_height; band += 24) {
-    std::vector<char> columns(static_cast<std::size_t>(logo_width) * 3, 0);
-    for (int x = 0; x < logo_width; ++x)
-      for (int row = 0; row < 24; ++row)
-        if (logo_dot(x, band + row))
-          columns[static_cast<std::size_t>(x) * 3 + row / 8] |= static_cast<char>(0x80 >> (row % 8));
-    step("logo band", f.bit_image(p, 33, logo_width % 256, logo_width / 256, columns.data()));  // ESC * 33
-    step("logo band end", f.feed_line(p));                                                      // LF
-  }
-  step("line spacing", f.default_line_spacing(p));  // ESC 2
+  // The logo from its picture file: stored as NV bit image 1, then printed from there, centred.
+  std::vector<char> path(logo_path.begin(), logo_path.end());
+  path.push_back('\0');
+  step("store logo", f.store_logo(p, path.data()));  // FS q 1
+  step("centre", f.alignment(p, 1));                 // ESC a 1
+  step("logo", f.print_stored_logo(p, 1, 0));        // FS p 1 0: image 1, normal size
 
   step("header size", f.character_size(p, 0x11));  // GS ! 11: double width and height
   step("header", text(f, port, shop_name));
@@ -142,8 +176,8 @@ Outcome print_receipt(const BasicFamily<Port>& f, int port) {
   return outcome;
 }
 
-template Outcome print_receipt(const Family&, int);
-template Outcome print_receipt(const UniFamily&, int);
+template Outcome print_receipt(const Family&, int, const std::string&);
+template Outcome print_receipt(const UniFamily&, int, const std::string&);
 
 std::string status_words(int n, int answer) {
   if (answer < 0) return "no answer";

@@ -1,6 +1,7 @@
 #pragma once
 // The demo receipt, sent through one family of the library's exported functions: a shop header in double
-// size, item lines on tab stops, a reversed total, a barcode, a QR Code, a logo, a status request and a cut.
+// size, item lines on tab stops, a reversed total, a barcode, a QR Code, a logo from a picture file, a status
+// request and a cut.
 
 #include <string>
 
@@ -20,9 +21,8 @@ struct BasicFamily {
   int (*tab_stops)(Port, char* const, int);
   int (*tab)(Port);
   int (*feed_line)(Port);
-  int (*line_spacing)(Port, int);
-  int (*default_line_spacing)(Port);
-  int (*bit_image)(Port, int, int, int, char* const);
+  int (*store_logo)(Port, char*);
+  int (*print_stored_logo)(Port, int, int);
   int (*barcode_job)(Port, char*, char*, int, int, int, int, int);
   int (*qr_job)(Port, char*, int, int, int);
   int (*realtime_status)(Port, int);
@@ -34,12 +34,12 @@ struct BasicFamily {
 using Family = BasicFamily<unsigned short>;
 using UniFamily = BasicFamily<int>;
 
-#define RAVO_DEMO_FAMILY(F, write_fn, read_fn)                                                                 \
-  {                                                                                                            \
-    F##initializePrinter, F##selectPrintModel, F##selectCharacterSize, F##selectAlignment,                     \
-        F##selectOrCancelInvertPrintModel, F##setHorizontalmovementPosition, F##horizontalPositioning,         \
-        F##printAndFeedLine, F##setLineSpaceing, F##setDefultLineSpacing, F##selectBmpModel, F##PrintbarCodes, \
-        F##TwobarCodes, F##sendRealtimestatus, F##selectCutPagerModerAndCutPager, write_fn, read_fn            \
+#define RAVO_DEMO_FAMILY(F, write_fn, read_fn)                                                                         \
+  {                                                                                                                    \
+    F##initializePrinter, F##selectPrintModel, F##selectCharacterSize, F##selectAlignment,                             \
+        F##selectOrCancelInvertPrintModel, F##setHorizontalmovementPosition, F##horizontalPositioning,                 \
+        F##printAndFeedLine, F##DownLogo, F##printBmpInFLASH, F##PrintbarCodes, F##TwobarCodes, F##sendRealtimestatus, \
+        F##selectCutPagerModerAndCutPager, write_fn, read_fn                                                           \
   }
 
 // What the receipt carries, so that tests can check the page for it.
@@ -48,10 +48,14 @@ inline constexpr const char* barcode_text = "4012345678901";   // with it, as a 
 inline constexpr const char* qr_text = "https://ravo.example/r/2026-0417";
 inline constexpr const char* shop_name = "RAVO COFFEE";
 
-// The logo as 24-dot column bands (ESC * 33): its size in dots.
+// The logo, in dots: a cup in a frame. It reaches the printer as a picture file, which the receipt stores
+// as NV bit image 1 and prints from there.
 inline constexpr int logo_width = 192;
 inline constexpr int logo_height = 72;
 bool logo_dot(int x, int y);
+
+// Writes the logo to the path as a 1-bit BMP, a dot a black pixel; false when the file cannot be written.
+bool write_logo_file(const std::string& path);
 
 struct Outcome {
   bool sent = false;                 // every command was taken
@@ -59,11 +63,12 @@ struct Outcome {
   int status[4] = {-1, -1, -1, -1};  // the answers to DLE EOT 1 to 4, -1 for none
 };
 
-// Prints the receipt on the port; the port stays open.
+// Prints the receipt on the port with the picture at logo_path as its logo; the port stays open. The
+// path goes to the library as it stands, so it must be one the library's build can open.
 template <typename Port>
-Outcome print_receipt(const BasicFamily<Port>& family, int port);
-extern template Outcome print_receipt(const Family&, int);
-extern template Outcome print_receipt(const UniFamily&, int);
+Outcome print_receipt(const BasicFamily<Port>& family, int port, const std::string& logo_path);
+extern template Outcome print_receipt(const Family&, int, const std::string&);
+extern template Outcome print_receipt(const UniFamily&, int, const std::string&);
 
 // The answer to DLE EOT n in words ("online, drawer closed", ...).
 std::string status_words(int n, int answer);

@@ -1,8 +1,10 @@
 // The demo: a receipt printed through the library's exported functions on a network printer (the Net
 // family, by default 127.0.0.1:9100; the uni family with --uni) or a serial one (--serial PATH, the Com
-// family), with the printer's
-// status read back and put in words. Against the virtual printer (--listing FILE, its --listing-file) it
-// then copies the page to receipt.png and prints the listing of what the printer received.
+// family), with the printer's status read back and put in words. The logo goes as a picture file: the
+// demo writes it as a 1-bit BMP (--logo PATH, by default in the temporary directory) and the library
+// stores it in the printer and prints it from there. Against the virtual printer (--listing FILE, its
+// --listing-file) it then copies the page to receipt.png and prints the listing of what the printer
+// received.
 
 #include <chrono>
 #include <cstdio>
@@ -28,16 +30,19 @@ struct Arguments {
   bool uni = false;
   std::string listing;
   std::string out = "receipt.png";
+  std::string logo;
   double wait_seconds = 10;
 };
 
 int usage() {
   std::fprintf(stderr,
-               "usage: receipt_demo [--host ADDR] [--port N] [--uni] [--serial PATH] [--listing FILE] [--out PNG] "
-               "[--wait SECONDS]\n"
+               "usage: receipt_demo [--host ADDR] [--port N] [--uni] [--serial PATH] [--logo BMP] [--listing FILE] "
+               "[--out PNG] [--wait SECONDS]\n"
                "  --host, --port  the network printer (default 127.0.0.1 9100), through the Net family\n"
                "  --uni           through the uni family instead (uniConnectNetPortByIp)\n"
                "  --serial PATH   a serial printer instead, through the Com family\n"
+               "  --logo BMP      where the logo's picture file is written before the printer stores it\n"
+               "                  (default receipt-logo.bmp in the temporary directory)\n"
                "  --listing FILE  the virtual printer's --listing-file: wait for it, copy the job's page to\n"
                "                  --out (default receipt.png) and print the listing\n");
   return 2;
@@ -58,6 +63,8 @@ bool parse(int argc, char** argv, Arguments& a) {
       a.port = std::atoi(value);
     else if (option == "--serial")
       a.serial = value;
+    else if (option == "--logo")
+      a.logo = value;
     else if (option == "--listing")
       a.listing = value;
     else if (option == "--out")
@@ -136,7 +143,7 @@ int print_on_network_uni(const Arguments& a) {
   }
   std::printf("Network printer %s:%d, handle %d (uni family)\n", a.host.c_str(), a.port, handle);
   const ravo::demo::UniFamily uni = RAVO_DEMO_FAMILY(uni, uniWrite, read_patiently<uniRead>);
-  const auto outcome = ravo::demo::print_receipt(uni, handle);
+  const auto outcome = ravo::demo::print_receipt(uni, handle, a.logo);
   uniClose(handle);
   uniCloseNetServ();
   report(outcome);
@@ -158,7 +165,7 @@ int print_on_network(const Arguments& a) {
   }
   std::printf("Network printer %s:%d, port %d (Net family)\n", a.host.c_str(), a.port, port);
   const ravo::demo::Family net = RAVO_DEMO_FAMILY(Net, write_net, read_net);
-  const auto outcome = ravo::demo::print_receipt(net, port);
+  const auto outcome = ravo::demo::print_receipt(net, port, a.logo);
   CloseNetPor(port);
   CloseNetServ();
   report(outcome);
@@ -175,7 +182,7 @@ int print_on_serial(const Arguments& a) {
   }
   std::printf("Serial printer %s, port %d (Com family)\n", a.serial.c_str(), port);
   const ravo::demo::Family com = RAVO_DEMO_FAMILY(Com, WriteCom, read_patiently<ReadCom>);
-  const auto outcome = ravo::demo::print_receipt(com, port);
+  const auto outcome = ravo::demo::print_receipt(com, port, a.logo);
   CloseCom(port);
   report(outcome);
   if (!outcome.sent) std::fprintf(stderr, "the printer did not take: %s\n", outcome.failed_step.c_str());
@@ -188,6 +195,16 @@ int main(int argc, char** argv) {
   Arguments a;
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return usage(), 0;
   if (!parse(argc, argv, a)) return usage();
+  if (a.logo.empty()) {
+    std::error_code ec;
+    const auto temp = std::filesystem::temp_directory_path(ec);
+    a.logo = ((ec ? std::filesystem::path() : temp) / "receipt-logo.bmp").string();
+  }
+  if (!ravo::demo::write_logo_file(a.logo)) {
+    std::fprintf(stderr, "cannot write the logo to %s\n", a.logo.c_str());
+    return 1;
+  }
+  std::printf("Logo: %s\n", a.logo.c_str());
   if (!a.listing.empty()) std::filesystem::remove(a.listing);  // the printer writes it when the job ends
   const int result = a.serial.empty() ? print_on_network(a) : print_on_serial(a);
   if (result != 0 || a.listing.empty()) return result;
