@@ -102,14 +102,24 @@ class CommandBytes : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(serial->ready() && parallel->ready()); }
   PrinterLine& line_of(const Family& family) { return family.serial ? *serial : *parallel; }
+
+  // Opens the family's port as id 1, runs the body on it, and closes it again.
+  template <class Body>
+  void in_every_family(Body body) {
+    for (const Family& family : families) {
+      SCOPED_TRACE(family.name);
+      PrinterLine& line = line_of(family);
+      ASSERT_EQ(family.open(line), 1);
+      body(family, line);
+      EXPECT_EQ(family.close(1), 1);
+    }
+  }
+
   std::unique_ptr<PrinterLine> serial = serial_line(0), parallel = parallel_line(0);
 };
 
 TEST_F(CommandBytes, EveryCommandSendsItsBytesInEveryFamily) {
-  for (const Family& family : families) {
-    SCOPED_TRACE(family.name);
-    PrinterLine& line = line_of(family);
-    ASSERT_EQ(family.open(line), 1);
+  in_every_family([](const Family& family, PrinterLine& line) {
     for (const Row& row : rows) {
       SCOPED_TRACE(row.call);
       const std::string bytes = bytes_in(family, row);
@@ -119,43 +129,31 @@ TEST_F(CommandBytes, EveryCommandSendsItsBytesInEveryFamily) {
       EXPECT_EQ(call(family, row.members, 0), length) << "0 names the most recent port";
       EXPECT_EQ(to_hex(line.receive_all(30)), bytes);
     }
-    EXPECT_EQ(family.close(1), 1);
-  }
+  });
 }
 
 TEST_F(CommandBytes, CommandsWithCallerDataSendTheirWholeStreamInEveryFamily) {
-  for (const Family& family : families) {
-    SCOPED_TRACE(family.name);
-    PrinterLine& line = line_of(family);
-    ASSERT_EQ(family.open(line), 1);
+  in_every_family([](const Family& family, PrinterLine& line) {
     for (const DataRow& row : data_rows) {
       SCOPED_TRACE(row.call);
       EXPECT_EQ(call(family, row.members, 1), row.result);
       EXPECT_EQ(to_hex(line.receive_all(30)), row.bytes);
     }
-    EXPECT_EQ(family.close(1), 1);
-  }
+  });
 }
 
 TEST_F(CommandBytes, RefusedCallsSendNothing) {
-  for (const Family& family : families) {
-    SCOPED_TRACE(family.name);
-    PrinterLine& line = line_of(family);
-    ASSERT_EQ(family.open(line), 1);
+  in_every_family([](const Family& family, PrinterLine& line) {
     for (const RefusedRow& row : refused_rows) {
       SCOPED_TRACE(row.call);
       EXPECT_EQ(call(family, row.members, 1), row.result);
     }
     EXPECT_EQ(to_hex(line.receive_all(50)), "");
-    EXPECT_EQ(family.close(1), 1);
-  }
+  });
 }
 
 TEST_F(CommandBytes, AnUnknownPortSendsNothingAndGivesTheWritersZero) {
-  for (const Family& family : families) {
-    SCOPED_TRACE(family.name);
-    PrinterLine& line = line_of(family);
-    ASSERT_EQ(family.open(line), 1);
+  in_every_family([](const Family& family, PrinterLine& line) {
     for (const Row& row : rows) {
       SCOPED_TRACE(row.call);
       EXPECT_EQ(call(family, row.members, 2), 0);
@@ -165,9 +163,10 @@ TEST_F(CommandBytes, AnUnknownPortSendsNothingAndGivesTheWritersZero) {
       EXPECT_EQ(call(family, row.members, 2), row.unknown_port_result);
     }
     EXPECT_EQ(to_hex(line.receive_all(50)), "");
-    EXPECT_EQ(family.close(1), 1);
-    for (const Row& row : rows) EXPECT_EQ(call(family, row.members, 0), 0) << row.call << ": with nothing open";
-  }
+  });
+  for (const Family& family : families)
+    for (const Row& row : rows)
+      EXPECT_EQ(call(family, row.members, 0), 0) << family.name << ", " << row.call << ": with nothing open";
 }
 
 }  // namespace
