@@ -1,6 +1,5 @@
 #include "bench_pictures.h"
 
-#include <jpeglib.h>
 #include <png.h>
 
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "jpeg_files.h"
 #include "picture_files.h"
 
 namespace ravo::bench {
@@ -19,6 +19,14 @@ namespace {
 using testing::ByteVector;
 
 // A photograph-like picture: smooth light and shade with grain, so that it compresses as photos do.
+// Packed RGB rows as a test picture of colours 0x00BBGGRR.
+testing::TestPicture as_picture(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std::uint32_t height) {
+  testing::TestPicture picture{width, height, std::vector<std::uint32_t>(std::size_t{width} * height), {}};
+  for (std::size_t i = 0; i < picture.colours.size(); ++i)
+    picture.colours[i] = rgb[3 * i] | (std::uint32_t{rgb[3 * i + 1]} << 8) | (std::uint32_t{rgb[3 * i + 2]} << 16);
+  return picture;
+}
+
 std::vector<std::uint8_t> photo_rgb(std::uint32_t width, std::uint32_t height) {
   std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3);
   std::uint32_t noise = 1;
@@ -47,32 +55,6 @@ ByteVector png(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std
   if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr))
     throw std::runtime_error("png write");
   out.resize(size);
-  return out;
-}
-
-ByteVector jpeg(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std::uint32_t height) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 90, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < height) {
-    JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + std::size_t{info.next_scanline} * width * 3);
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  ByteVector out(buffer, buffer + size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
   return out;
 }
 
@@ -111,7 +93,8 @@ const BenchPictures& bench_pictures() {
     const auto grey = logo_grey(384, 120);
     for (std::size_t i = 0; i < grey.size(); ++i) one_bit.colours[i] = grey[i] < 128 ? 0x000000 : 0xFFFFFF;
     p.logo_bmp = save("logo-384x120.bmp", testing::bmp_file(one_bit, 1, false));
-    p.photo_jpeg = save("photo-576x1000.jpg", jpeg(photo_rgb(576, 1000), 576, 1000));
+    p.photo_jpeg = save("photo-576x1000.jpg",
+                        testing::jpeg_file(as_picture(photo_rgb(576, 1000), 576, 1000), testing::JpegKind::rgb, 90));
     return p;
   }();
   return pictures;

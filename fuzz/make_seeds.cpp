@@ -7,8 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include <jpeglib.h>
-
+#include "jpeg_files.h"
 #include "picture_files.h"
 
 using namespace ravo::testing;
@@ -19,45 +18,6 @@ void save(const std::filesystem::path& path, const ByteVector& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::exit(1);
   std::fclose(file);
-}
-
-ByteVector jpeg(const TestPicture& p, bool progressive, bool grey, bool cmyk = false) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = p.width;
-  info.image_height = p.height;
-  info.input_components = grey ? 1 : cmyk ? 4 : 3;
-  info.in_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
-  jpeg_set_defaults(&info);
-  if (progressive) jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  ByteVector row(std::size_t{p.width} * 4);
-  while (info.next_scanline < info.image_height) {
-    for (std::uint32_t x = 0; x < p.width; ++x) {
-      const std::uint32_t c = p.at(x, info.next_scanline);
-      if (grey) {
-        row[x] = static_cast<std::uint8_t>(c);
-      } else if (cmyk) {
-        for (int k = 0; k < 4; ++k) row[4 * x + k] = static_cast<std::uint8_t>(k == 3 ? 255 : c >> (8 * k));
-      } else {
-        row[3 * x] = static_cast<std::uint8_t>(c);
-        row[3 * x + 1] = static_cast<std::uint8_t>(c >> 8);
-        row[3 * x + 2] = static_cast<std::uint8_t>(c >> 16);
-      }
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  ByteVector out(buffer, buffer + size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
-  return out;
 }
 
 }  // namespace
@@ -81,10 +41,10 @@ int main(int argc, char** argv) {
     }
     save(root / "gif" / (id + ".gif"), gif_file(p));
     save(root / "gif" / (id + "-interlaced.gif"), gif_file(p, true));
-    save(root / "jpeg" / (id + ".jpg"), jpeg(p, false, false));
-    save(root / "jpeg" / (id + "-progressive.jpg"), jpeg(p, true, false));
-    save(root / "jpeg" / (id + "-grey.jpg"), jpeg(p, false, true));
-    save(root / "jpeg" / (id + "-cmyk.jpg"), jpeg(p, false, false, true));
+    save(root / "jpeg" / (id + ".jpg"), jpeg_file(p));
+    save(root / "jpeg" / (id + "-progressive.jpg"), jpeg_file(p, JpegKind::rgb, 75, true));
+    save(root / "jpeg" / (id + "-grey.jpg"), jpeg_file(p, JpegKind::grey));
+    save(root / "jpeg" / (id + "-cmyk.jpg"), jpeg_file(p, JpegKind::cmyk));
     for (int bits : {1, 4, 8, 16, 24, 32}) {
       for (bool top_down : {false, true}) {
         try {

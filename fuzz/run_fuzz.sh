@@ -38,7 +38,8 @@ for target in png jpeg gif bmp; do
 done
 
 "$clang" -std=c++20 -O1 -I"$source_dir/tests/support" "$source_dir/fuzz/make_seeds.cpp" \
-  "$source_dir/tests/support/picture_files.cpp" "$source_dir/tests/support/hex.cpp" -ljpeg -o make_seeds
+  "$source_dir/tests/support/picture_files.cpp" "$source_dir/tests/support/jpeg_files.cpp" \
+  "$source_dir/tests/support/hex.cpp" -ljpeg -o make_seeds
 ./make_seeds seeds
 
 status=0

@@ -2,7 +2,6 @@
 // against the reference worked out pixel by pixel; the refusals in their order; the decoders' colours.
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "image/down_logo.h"
 #include "image/picture_prints.h"
 #include "image/sampling.h"
+#include "jpeg_files.h"
 #include "picture_files.h"
 #include "picture_reference.h"
 #include "platform/picture_decoder.h"
@@ -319,75 +319,6 @@ TEST(PictureDecoders, BmpChannelMasksIncludingAnEmptyOne) {
   EXPECT_EQ(p.row(0)[1], 0x000400u) << "green 1 of 63 widens to 4";
 }
 
-ByteVector jpeg_file(const TestPicture& p, int quality) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = p.width;
-  info.image_height = p.height;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<std::uint8_t> row(std::size_t{p.width} * 3);
-  while (info.next_scanline < info.image_height) {
-    for (std::uint32_t x = 0; x < p.width; ++x) {
-      const std::uint32_t c = p.at(x, info.next_scanline);
-      row[3 * x] = c & 0xFF;
-      row[3 * x + 1] = (c >> 8) & 0xFF;
-      row[3 * x + 2] = (c >> 16) & 0xFF;
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  ByteVector out(buffer, buffer + size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
-  return out;
-}
-
-ByteVector cmyk_jpeg_file(const TestPicture& p) {
-  // Adobe's convention, which libjpeg writes for CMYK: the stored values are the inks inverted, so a
-  // colour (r, g, b) is stored as C = r, M = g, Y = b with K = 255.
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = p.width;
-  info.image_height = p.height;
-  info.input_components = 4;
-  info.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 95, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<std::uint8_t> row(std::size_t{p.width} * 4);
-  while (info.next_scanline < info.image_height) {
-    for (std::uint32_t x = 0; x < p.width; ++x) {
-      const std::uint32_t c = p.at(x, info.next_scanline);
-      row[4 * x] = c & 0xFF;
-      row[4 * x + 1] = (c >> 8) & 0xFF;
-      row[4 * x + 2] = (c >> 16) & 0xFF;
-      row[4 * x + 3] = 255;
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  ByteVector out(buffer, buffer + size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
-  return out;
-}
-
 TEST(PictureDecoders, JpegKeepsItsSizeAndItsColoursWithinATolerance) {
   // Blocks of flat colour, so that the lossy coding stays close to them away from the edges.
   TestPicture p = plain_picture(64, 48, 0xFFFFFF);
@@ -396,7 +327,8 @@ TEST(PictureDecoders, JpegKeepsItsSizeAndItsColoursWithinATolerance) {
   for (bool cmyk : {false, true}) {
     SCOPED_TRACE(cmyk ? "CMYK" : "YCbCr");
     platform::Picture picture;
-    ASSERT_EQ(platform::decode_picture(write_temp_file("p.jpg", cmyk ? cmyk_jpeg_file(p) : jpeg_file(p, 95)), picture),
+    ASSERT_EQ(platform::decode_picture(
+                  write_temp_file("p.jpg", jpeg_file(p, cmyk ? JpegKind::cmyk : JpegKind::rgb, 95)), picture),
               platform::Decoded::picture);
     ASSERT_EQ(picture.width, 64u);
     ASSERT_EQ(picture.height, 48u);
