@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "RavoPrinterDll.h"
-#include "platform/posix/usb_sysfs.h"
+#include "platform/linux/usb_sysfs.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "image/raster_image.h"
 #include "image/sampling.h"
 #include "platform/picture_decoder.h"
-#include "platform/posix/picture_formats.h"
+#include "platform/linux/picture_formats.h"
 
 namespace ravo::platform::posix {
 Decoded decode_png_spng(FileBytes file, Picture& picture);

@@ -9,7 +9,7 @@
 #include "image/down_logo.h"
 #include "image/raster_image.h"
 #include "image/sampling.h"
-#include "platform/posix/picture_formats.h"
+#include "platform/linux/picture_formats.h"
 
 namespace ravo::fuzz {
 

@@ -19,10 +19,10 @@ constexpr std::size_t longest_texts = 233;
 
 namespace {
 
-frame::Script<OnePiece> barcode_job(const char* barcodeData, std::size_t barcode_length, const char* trailingText,
+Script<OnePiece> barcode_job(const char* barcodeData, std::size_t barcode_length, const char* trailingText,
                                     std::size_t trailing_length, int barcodeType, int moduleWidth, int barcodeHeight,
                                     int alignment, int hriPosition) {
-  frame::Script<OnePiece> job{std::nullopt, OnePiece(barcode_length + trailing_length + 23), {-1, 1}};
+  Script<OnePiece> job{std::nullopt, OnePiece(barcode_length + trailing_length + 23), {-1, 1}};
   job.source.put({0x1B, 0x40,                           // ESC @: initialise
                   0x1B, 0x61, low_byte(alignment),      // ESC a n: justification
                   0x1D, 0x48, low_byte(hriPosition),    // GS H n: HRI position
@@ -37,14 +37,14 @@ frame::Script<OnePiece> barcode_job(const char* barcodeData, std::size_t barcode
 
 }  // namespace
 
-frame::Script<OnePiece> PrintbarCodes(const char* barcodeData, const char* trailingText, int barcodeType,
+Script<OnePiece> PrintbarCodes(const char* barcodeData, const char* trailingText, int barcodeType,
                                       int moduleWidth, int barcodeHeight, int alignment, int hriPosition) {
-  if (barcodeData == nullptr || trailingText == nullptr) return frame::Script<OnePiece>::refuse(-1);
+  if (barcodeData == nullptr || trailingText == nullptr) return Script<OnePiece>::refuse(-1);
   const std::size_t barcode_length = text_length(barcodeData, longest_barcode);
   const std::size_t trailing_length = text_length(trailingText, longest_trailing_text);
   if (barcode_length > longest_barcode || trailing_length > longest_trailing_text ||
       barcode_length + trailing_length > longest_texts) {
-    return frame::Script<OnePiece>::refuse(-1);
+    return Script<OnePiece>::refuse(-1);
   }
   return barcode_job(barcodeData, barcode_length, trailingText, trailing_length, barcodeType, moduleWidth,
                      barcodeHeight, alignment, hriPosition);
@@ -67,13 +67,13 @@ std::optional<std::span<const std::uint8_t>> CommandThenData::next() {
   }
 }
 
-frame::Script<CommandThenData> printBarcode(int barcodeType, const char* barcodeData) {
-  using Writes = frame::Script<CommandThenData>;
+Script<CommandThenData> printBarcode(int barcodeType, const char* barcodeData) {
+  using Writes = Script<CommandThenData>;
   if (barcodeData == nullptr) return Writes::refuse(-1);
   // One write's length is an int, and the NUL-terminated form sends the NUL too.
   const std::size_t length = text_length(barcodeData, INT_MAX - 1);
   if (length > INT_MAX - 1) return Writes::refuse(-1);
-  const frame::ResultRule rule{-1, std::nullopt};  // no data after a failed command; then the data write's result
+  const ResultRule rule{-1, std::nullopt};  // no data after a failed command; then the data write's result
   if (barcodeType > 6) {
     // GS k m n d1 ... dn: the form with a length byte
     return Writes{

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "commands/pieces.h"
-#include "frame/deliver.h"
+#include "commands/script.h"
 
 namespace ravo::commands {
 
@@ -17,7 +17,7 @@ namespace ravo::commands {
 // GS h barcodeHeight, GS k barcodeType n and the n bytes of barcodeData, then trailingText as print data,
 // and LF LF ESC @ NUL. 1 when the write took bytes, -1 when it took none or failed. Refused with -1 for a
 // null text, a barcodeData or trailingText longer than 200 bytes, or the two longer than 233 together.
-frame::Script<OnePiece> PrintbarCodes(const char* barcodeData, const char* trailingText, int barcodeType,
+Script<OnePiece> PrintbarCodes(const char* barcodeData, const char* trailingText, int barcodeType,
                                       int moduleWidth, int barcodeHeight, int alignment, int hriPosition);
 
 // The two writes of a bare GS k: its command bytes, then the caller's data straight from the caller's buffer.
@@ -40,6 +40,6 @@ class CommandThenData {
 // length byte (GS k m n, then the n data bytes); 6 and below the NUL-terminated form (GS k m, then the
 // data and its NUL). The data go out only after the command was taken; the result is the data write's
 // result, or -1 when the command write took nothing or failed, or for null data.
-frame::Script<CommandThenData> printBarcode(int barcodeType, const char* barcodeData);
+Script<CommandThenData> printBarcode(int barcodeType, const char* barcodeData);
 
 }  // namespace ravo::commands

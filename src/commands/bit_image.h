@@ -2,7 +2,7 @@
 // Column bit images whose data the caller has prepared.
 
 #include "commands/pieces.h"
-#include "frame/deliver.h"
+#include "commands/script.h"
 
 namespace ravo::commands {
 
@@ -10,6 +10,6 @@ namespace ravo::commands {
 // times that for the 24-dot modes 32 and 33; the k bytes at imageData go out as given, in one write with
 // the head. Another m gives -1; nL or nH outside 0..255 (the length would not match its bytes) or null
 // data give 0; nothing is sent then.
-frame::Script<OnePiece> selectBmpModel(int m, int nL, int nH, const char* imageData);
+Script<OnePiece> selectBmpModel(int m, int nL, int nH, const char* imageData);
 
 }  // namespace ravo::commands

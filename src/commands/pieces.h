@@ -12,7 +12,7 @@
 #include <optional>
 #include <span>
 
-#include "frame/deliver.h"
+#include "commands/script.h"
 
 namespace ravo::commands {
 
@@ -66,9 +66,9 @@ class OnePiece {
 
 // One write of a head and the caller's bytes: the shape of every command that carries caller data. Without
 // the memory for it, nothing is sent and the result is 0, as for a write that failed.
-inline frame::Script<OnePiece> head_and_data(std::initializer_list<std::uint8_t> head, const char* data,
+inline Script<OnePiece> head_and_data(std::initializer_list<std::uint8_t> head, const char* data,
                                              std::size_t length, std::initializer_list<std::uint8_t> tail = {}) {
-  frame::Script<OnePiece> script{std::nullopt, OnePiece(head.size() + length + tail.size())};
+  Script<OnePiece> script{std::nullopt, OnePiece(head.size() + length + tail.size())};
   if (script.source.ready()) {
     script.source.put(head);
     script.source.put(data, length);

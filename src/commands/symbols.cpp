@@ -12,10 +12,10 @@ namespace {
 constexpr std::uint8_t pdf417 = 0x30;
 constexpr std::uint8_t maxicode = 0x32;
 
-frame::Script<OnePiece> store_symbol_data(std::uint8_t symbology, int pL, int pH, const char* data, int length) {
+Script<OnePiece> store_symbol_data(std::uint8_t symbology, int pL, int pH, const char* data, int length) {
   constexpr int head = 8;
   if (length < 0 || length > longest_command - head || (data == nullptr && length > 0)) {
-    return frame::Script<OnePiece>::refuse(0);
+    return Script<OnePiece>::refuse(0);
   }
   // GS ( k pL pH cn fn=50 m=30: store the data in the symbol storage area
   return head_and_data({0x1D, 0x28, 0x6B, low_byte(pL), low_byte(pH), symbology, 0x50, 0x30}, data,
@@ -35,11 +35,11 @@ constexpr std::array<std::uint8_t, 8> print_and_feed = {0x1D, 0x28, 0x6B, 0x30, 
 
 }  // namespace
 
-frame::Script<OnePiece> StoresSymbolDataInThePDF417SymbolStorageArea(int pL, int pH, const char* data, int length) {
+Script<OnePiece> StoresSymbolDataInThePDF417SymbolStorageArea(int pL, int pH, const char* data, int length) {
   return store_symbol_data(pdf417, pL, pH, data, length);
 }
 
-frame::Script<OnePiece> StoresSymbolDataInItheMaxiCodeSymbolStorageArea(int pL, int pH, const char* data, int length) {
+Script<OnePiece> StoresSymbolDataInItheMaxiCodeSymbolStorageArea(int pL, int pH, const char* data, int length) {
   return store_symbol_data(maxicode, pL, pH, data, length);
 }
 
@@ -77,17 +77,17 @@ std::optional<std::span<const std::uint8_t>> QrCodeJob::next() {
 
 namespace {
 
-frame::Script<QrCodeJob> qr_code_job(const char* data, std::size_t length, std::uint8_t module_size, std::uint8_t level,
+Script<QrCodeJob> qr_code_job(const char* data, std::size_t length, std::uint8_t module_size, std::uint8_t level,
                                      bool cut) {
-  frame::Script<QrCodeJob> job{std::nullopt, QrCodeJob(module_size, level, data, length, cut), {-1, 1}};
+  Script<QrCodeJob> job{std::nullopt, QrCodeJob(module_size, level, data, length, cut), {-1, 1}};
   if (!job.source.ready()) job.refused = -1;  // nothing sent
   return job;                                 // a single named result, so that it is built in place
 }
 
 }  // namespace
 
-frame::Script<QrCodeJob> TwobarCodes(const char* data, int moduleSize, int errorLevel, int cutAfter) {
-  using Job = frame::Script<QrCodeJob>;
+Script<QrCodeJob> TwobarCodes(const char* data, int moduleSize, int errorLevel, int cutAfter) {
+  using Job = Script<QrCodeJob>;
   if (data == nullptr) return Job::refuse(-1);
   const std::size_t length = text_length(data, longest_qr_data);
   if (length > longest_qr_data) return Job::refuse(-1);

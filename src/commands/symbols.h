@@ -9,17 +9,17 @@
 #include <span>
 
 #include "commands/pieces.h"
-#include "frame/deliver.h"
+#include "commands/script.h"
 
 namespace ravo::commands {
 
 // GS ( k pL pH 30 50 30 d1 ... dk: store PDF417 symbol data. pL and pH are sent as given (the caller's
 // count of the bytes after pH), with the length data bytes, in one write. Refused with 0 for a length below
 // 0 or above 204,792, or null data with a positive length.
-frame::Script<OnePiece> StoresSymbolDataInThePDF417SymbolStorageArea(int pL, int pH, const char* data, int length);
+Script<OnePiece> StoresSymbolDataInThePDF417SymbolStorageArea(int pL, int pH, const char* data, int length);
 
 // GS ( k pL pH 32 50 30 d1 ... dk: store MaxiCode symbol data; as the PDF417 store command.
-frame::Script<OnePiece> StoresSymbolDataInItheMaxiCodeSymbolStorageArea(int pL, int pH, const char* data, int length);
+Script<OnePiece> StoresSymbolDataInItheMaxiCodeSymbolStorageArea(int pL, int pH, const char* data, int length);
 
 // The writes of a QR Code job: the set-up, the error-correction level, the stored data, the print; or the
 // set-up alone, when the level is one the job does not have.
@@ -47,6 +47,6 @@ class QrCodeJob {
 // otherwise. 1 when all went out; -1 as soon as a write takes nothing or fails, and nothing after it is sent;
 // -100 after the first write for another level. Refused with -1, nothing sent, for null data or data of
 // 65,535 bytes or more (their store length would not fit its two bytes).
-frame::Script<QrCodeJob> TwobarCodes(const char* data, int moduleSize, int errorLevel, int cutAfter);
+Script<QrCodeJob> TwobarCodes(const char* data, int moduleSize, int errorLevel, int cutAfter);
 
 }  // namespace ravo::commands

@@ -5,10 +5,10 @@
 
 namespace ravo::commands {
 
-frame::Script<OnePiece> defineuserDefinedCharacters(int c1, int c2, const char* charData, int length) {
+Script<OnePiece> defineuserDefinedCharacters(int c1, int c2, const char* charData, int length) {
   constexpr int head = 5;
   if (length < 0 || length > longest_command - head || (charData == nullptr && length > 0)) {
-    return frame::Script<OnePiece>::refuse(0);
+    return Script<OnePiece>::refuse(0);
   }
   // y = 3: three bytes per column, characters 24 dots high.
   return head_and_data({0x1B, 0x26, 0x03, low_byte(c1), low_byte(c2)}, charData, static_cast<std::size_t>(length));

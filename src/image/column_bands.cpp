@@ -38,15 +38,15 @@ std::optional<std::span<const std::uint8_t>> BandSource::next() {
   return std::span<const std::uint8_t>(band_.data(), 3 * std::size_t{columns_} + 8);
 }
 
-frame::Script<BandSource> column_bands(platform::Picture picture) {
-  return {std::nullopt, BandSource(std::move(picture)), frame::ResultRule{std::nullopt, 1}};
+commands::Script<BandSource> column_bands(platform::Picture picture) {
+  return {std::nullopt, BandSource(std::move(picture)), commands::ResultRule{std::nullopt, 1}};
 }
 
-frame::Script<BandSource> column_bands(const char* path) {
+commands::Script<BandSource> column_bands(const char* path) {
   platform::PicturePath prepared;
-  if (const int refused = prepare_trimmed_path(path, prepared)) return frame::Script<BandSource>::refuse(refused);
+  if (const int refused = prepare_trimmed_path(path, prepared)) return commands::Script<BandSource>::refuse(refused);
   platform::Picture picture;
-  if (const int refused = load_picture(prepared, picture)) return frame::Script<BandSource>::refuse(refused);
+  if (const int refused = load_picture(prepared, picture)) return commands::Script<BandSource>::refuse(refused);
   return column_bands(std::move(picture));
 }
 

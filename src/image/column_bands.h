@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "frame/deliver.h"
+#include "commands/script.h"
 #include "platform/picture_decoder.h"
 
 namespace ravo::image {
@@ -34,9 +34,9 @@ class BandSource {
 
 // The bands of the picture at the path (trimming form), or the refusal code: -1, -2, -5, -6. The result
 // is 1 once every band is written; a band whose write gives 0 or less ends the call with that result.
-frame::Script<BandSource> column_bands(const char* path);
+commands::Script<BandSource> column_bands(const char* path);
 
 // The bands of a picture already decoded.
-frame::Script<BandSource> column_bands(platform::Picture picture);
+commands::Script<BandSource> column_bands(platform::Picture picture);
 
 }  // namespace ravo::image

@@ -11,22 +11,22 @@ namespace ravo::image {
 namespace {
 
 constexpr int not_stored = 0;
-constexpr frame::ResultRule stored_or_not{not_stored, 1};
+constexpr commands::ResultRule stored_or_not{not_stored, 1};
 
 }  // namespace
 
-frame::Script<> down_logo_command(const platform::Picture& picture) {
+commands::Script<> down_logo_command(const platform::Picture& picture) {
   const std::uint64_t width_units = (std::uint64_t{picture.width} + 7) / 8;
   const std::uint64_t height_units = (std::uint64_t{picture.height} + 7) / 8;
   const std::uint64_t size = height_units * width_units * 8 + 10;
   // The header's fields are 16 bits wide: a larger picture would overwrite the logo with a wrong one.
-  if (width_units > 0xFFFF || height_units > 0xFFFF || size > INT_MAX) return frame::Script<>::refuse(not_stored);
-  frame::Script<> script{std::nullopt, {}, stored_or_not};
+  if (width_units > 0xFFFF || height_units > 0xFFFF || size > INT_MAX) return commands::Script<>::refuse(not_stored);
+  commands::Script<> script{std::nullopt, {}, stored_or_not};
   std::vector<std::uint8_t>& bytes = script.source.bytes();
   try {
     bytes.resize(size);  // zero: padding columns, padding rows and the three closing bytes
   } catch (const std::bad_alloc&) {
-    return frame::Script<>::refuse(not_stored);
+    return commands::Script<>::refuse(not_stored);
   }
   // FS q n xL xH yL yH: define NV bit images, n = 1
   const std::uint8_t header[7] = {0x1C,
@@ -49,10 +49,10 @@ frame::Script<> down_logo_command(const platform::Picture& picture) {
 
 namespace ravo::commands {
 
-frame::Script<> DownLogo(const char* path) {
-  if (!platform::path_exists(path)) return frame::Script<>::refuse(0);
+commands::Script<> DownLogo(const char* path) {
+  if (!platform::path_exists(path)) return commands::Script<>::refuse(0);
   platform::Picture picture;
-  if (image::load_picture(platform::picture_path(path), picture) != 0) return frame::Script<>::refuse(0);
+  if (image::load_picture(platform::picture_path(path), picture) != 0) return commands::Script<>::refuse(0);
   return image::down_logo_command(picture);
 }
 

@@ -10,22 +10,22 @@ namespace ravo::image {
 
 namespace {
 
-constexpr frame::ResultRule printed_or_not_sent{not_sent, 1};
+constexpr commands::ResultRule printed_or_not_sent{not_sent, 1};
 
 }  // namespace
 
-frame::Script<> raster_command(const platform::Picture& picture, std::uint32_t threshold) {
+commands::Script<> raster_command(const platform::Picture& picture, std::uint32_t threshold) {
   const std::uint64_t row_bytes = (std::uint64_t{picture.width} + 7) / 8;
   const std::uint64_t rows = picture.height;
   // The header's fields are 16 bits wide: a larger picture would go out with wrong sizes.
   if (row_bytes > 0xFFFF || rows > 0xFFFF || row_bytes * rows + 8 > INT_MAX)
-    return frame::Script<>::refuse(not_a_picture);
-  frame::Script<> script{std::nullopt, {}, printed_or_not_sent};
+    return commands::Script<>::refuse(not_a_picture);
+  commands::Script<> script{std::nullopt, {}, printed_or_not_sent};
   std::vector<std::uint8_t>& bytes = script.source.bytes();
   try {
     bytes.resize(row_bytes * rows + 8);
   } catch (const std::bad_alloc&) {
-    return frame::Script<>::refuse(not_sent);
+    return commands::Script<>::refuse(not_sent);
   }
   // GS v 0 m xL xH yL yH: raster bit image, m = 0 (normal size)
   const std::uint8_t header[8] = {0x1D,
@@ -43,15 +43,15 @@ frame::Script<> raster_command(const platform::Picture& picture, std::uint32_t t
   return script;
 }
 
-frame::Script<> raster_image(const char* path, int third, RasterPrint print) {
+commands::Script<> raster_image(const char* path, int third, RasterPrint print) {
   platform::PicturePath prepared;
-  if (const int refused = prepare_trimmed_path(path, prepared)) return frame::Script<>::refuse(refused);
-  if (third < 0 || third > 3) return frame::Script<>::refuse(bad_width_index);
+  if (const int refused = prepare_trimmed_path(path, prepared)) return commands::Script<>::refuse(refused);
+  if (third < 0 || third > 3) return commands::Script<>::refuse(bad_width_index);
   platform::Picture picture;
-  if (const int refused = load_picture(prepared, picture)) return frame::Script<>::refuse(refused);
+  if (const int refused = load_picture(prepared, picture)) return commands::Script<>::refuse(refused);
   // A picture narrower than the paper is refused; one as wide or wider goes out whole.
   if (print == RasterPrint::usb && picture.width < print_widths[third])
-    return frame::Script<>::refuse(narrower_than_paper);
+    return commands::Script<>::refuse(narrower_than_paper);
   return raster_command(picture, print == RasterPrint::usb ? dark_below_8000000 : dark_below_white);
 }
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "frame/deliver.h"
+#include "commands/script.h"
 #include "platform/picture_decoder.h"
 
 namespace ravo::image {
@@ -18,10 +18,10 @@ inline constexpr std::uint32_t print_widths[4] = {384, 512, 576, 640};
 
 // The command for the picture at the path (trimming form), or the refusal code: -1, -2, -3, -4, -5, -6.
 // The result is 1 when the write takes more than 0 bytes, else -5.
-frame::Script<> raster_image(const char* path, int third, RasterPrint print);
+commands::Script<> raster_image(const char* path, int third, RasterPrint print);
 
 // GS v 0 0 xL xH yL yH and the rows of a picture already decoded, or -6 when X or H passes 65535, -5
 // without memory.
-frame::Script<> raster_command(const platform::Picture& picture, std::uint32_t threshold);
+commands::Script<> raster_command(const platform::Picture& picture, std::uint32_t threshold);
 
 }  // namespace ravo::image

@@ -1,6 +1,6 @@
 #pragma once
 // The operating-system services the library rests on, named after what they do. src/platform/win32 and
-// src/platform/posix implement them; nothing above this layer includes a system header.
+// src/platform/linux implement them; nothing above this layer includes a system header.
 
 #include <cstdint>
 

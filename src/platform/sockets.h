@@ -1,7 +1,7 @@
 #pragma once
 // IPv4 sockets, with the meanings the library relies on from Windows Sockets 1.1: a process-wide start
 // count (no socket can be created while it is 0), blocking sends and receives that give the byte count or
-// -1, and a receive time-out in milliseconds. src/platform/win32 and src/platform/posix implement it.
+// -1, and a receive time-out in milliseconds. src/platform/win32 and src/platform/linux implement it.
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // The USB printers the system knows: the present device interfaces of a class, in the system's order, each
 // with its flags and its device path, and the opening of one. The device search that chooses among them is
 // written once above this layer (ports/usb_search.h); win32/ lists them with the device-setup functions,
-// posix/ reads sysfs and names each device as Windows would.
+// linux/ reads sysfs and names each device as Windows would.
 
 #include <cstddef>
 #include <cstdint>

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "RavoPrinterDll.h"
-#include "platform/posix/usb_sysfs.h"
+#include "platform/linux/usb_sysfs.h"
 #include "receipt.h"
 #include "receipt_check.h"
 #include "virtual_printer.h"

@@ -21,7 +21,7 @@
 namespace {
 
 using namespace ravo::testing;
-using ravo::frame::Script;
+using ravo::commands::Script;
 
 // Each write separately; the k-th write (from 1) gives `fail_result` instead of its length.
 struct Recorder {

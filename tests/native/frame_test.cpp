@@ -10,9 +10,9 @@
 
 namespace {
 
-using ravo::frame::PieceList;
-using ravo::frame::ResultRule;
-using ravo::frame::Script;
+using ravo::commands::PieceList;
+using ravo::commands::ResultRule;
+using ravo::commands::Script;
 
 // Records every write separately; the k-th write (from 1) gives `fail_result` instead of its length.
 struct Recorder {

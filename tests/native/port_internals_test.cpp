@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "platform/posix/posix_device.h"
+#include "platform/linux/posix_device.h"
 #include "ports/one_shot.h"
 
 namespace {

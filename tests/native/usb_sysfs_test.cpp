@@ -19,7 +19,7 @@
 #include "command_rows.h"
 #include "picture_files.h"
 #include "picture_reference.h"
-#include "platform/posix/usb_sysfs.h"
+#include "platform/linux/usb_sysfs.h"
 #include "platform/usb_interfaces.h"
 #include "ports/device_lifetime.h"
 #include "ports/registries.h"

@@ -1,5 +1,5 @@
 #include "platform/device_settings.h"
-#include "platform/posix/posix_device.h"
+#include "platform/linux/posix_device.h"
 
 namespace ravo::platform {
 

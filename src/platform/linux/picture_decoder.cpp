@@ -12,7 +12,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/posix/picture_formats.h"
+#include "platform/linux/picture_formats.h"
 
 namespace ravo::platform {
 

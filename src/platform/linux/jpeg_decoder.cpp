@@ -10,7 +10,7 @@
 #include <new>
 
 #include "platform/picture_pixels.h"
-#include "platform/posix/picture_formats.h"
+#include "platform/linux/picture_formats.h"
 
 namespace ravo::platform::posix {
 

@@ -2,7 +2,7 @@
 
 #include <termios.h>
 
-#include "platform/posix/posix_device.h"
+#include "platform/linux/posix_device.h"
 
 namespace ravo::platform::posix {
 

@@ -18,7 +18,7 @@
 #include <new>
 #include <optional>
 
-#include "platform/posix/posix_device.h"
+#include "platform/linux/posix_device.h"
 
 namespace ravo::platform {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/interrupt.h"
-#include "platform/posix/posix_device.h"
+#include "platform/linux/posix_device.h"
 
 namespace ravo::platform {
 

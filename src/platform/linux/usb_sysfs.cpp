@@ -13,8 +13,8 @@
 #include <fstream>
 #include <mutex>
 
-#include "platform/posix/posix_device.h"
-#include "platform/posix/usb_sysfs.h"
+#include "platform/linux/posix_device.h"
+#include "platform/linux/usb_sysfs.h"
 #include "platform/usb_interfaces.h"
 
 namespace ravo::platform {

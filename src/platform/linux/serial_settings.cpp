@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "platform/posix/posix_device.h"
+#include "platform/linux/posix_device.h"
 
 namespace ravo::platform {
 
