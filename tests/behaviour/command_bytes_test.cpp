@@ -118,6 +118,16 @@ class CommandBytes : public ::testing::Test {
   std::unique_ptr<PrinterLine> serial = serial_line(0), parallel = parallel_line(0);
 };
 
+// What one call sent, read by the count of bytes it should have sent: no wait for silence after a call that
+// sent what it should. A byte too many stays in the line and shows at the start of the next read (or at the
+// end of the family), a byte too few leaves the read short. After a wrong read the line is drained, so that
+// one wrong command is reported once and not in every row after it.
+std::string receive_expected(PrinterLine& line, const std::string& bytes) {
+  const std::string got = to_hex(line.receive(hex(bytes).size()));
+  if (got != bytes) line.receive_all(30);
+  return got;
+}
+
 TEST_F(CommandBytes, EveryCommandSendsItsBytesInEveryFamily) {
   in_every_family([](const Family& family, PrinterLine& line) {
     for (const Row& row : rows) {
@@ -125,10 +135,11 @@ TEST_F(CommandBytes, EveryCommandSendsItsBytesInEveryFamily) {
       const std::string bytes = bytes_in(family, row);
       const int length = static_cast<int>(hex(bytes).size());
       EXPECT_EQ(call(family, row.members, 1), length);
-      EXPECT_EQ(to_hex(line.receive_all(30)), bytes);
+      EXPECT_EQ(receive_expected(line, bytes), bytes);
       EXPECT_EQ(call(family, row.members, 0), length) << "0 names the most recent port";
-      EXPECT_EQ(to_hex(line.receive_all(30)), bytes);
+      EXPECT_EQ(receive_expected(line, bytes), bytes);
     }
+    EXPECT_EQ(to_hex(line.receive_all(30)), "") << "bytes beyond the last command's";
   });
 }
 
@@ -137,8 +148,9 @@ TEST_F(CommandBytes, CommandsWithCallerDataSendTheirWholeStreamInEveryFamily) {
     for (const DataRow& row : data_rows) {
       SCOPED_TRACE(row.call);
       EXPECT_EQ(call(family, row.members, 1), row.result);
-      EXPECT_EQ(to_hex(line.receive_all(30)), row.bytes);
+      EXPECT_EQ(receive_expected(line, row.bytes), row.bytes);
     }
+    EXPECT_EQ(to_hex(line.receive_all(30)), "") << "bytes beyond the last command's";
   });
 }
 

@@ -3,6 +3,7 @@
 // against this and run in both test programs: on Linux the line is a pseudo-terminal whose master the test
 // holds; under Wine it is a COM or LPT port joined to a peer COM port that the test opens.
 
+#include <cstddef>
 #include <memory>
 
 #include "hex.h"
@@ -17,6 +18,8 @@ class PrinterLine {
   virtual char* port_name() = 0;
   // Everything the library sent, until nothing more comes for quiet_ms.
   virtual ByteVector receive_all(int quiet_ms = 100) = 0;
+  // What the library sent: count bytes, or fewer when timeout_ms pass before they come.
+  virtual ByteVector receive(std::size_t count, int timeout_ms = 2000) = 0;
   // Bytes from the printer to the library.
   virtual void send(const ByteVector& bytes) = 0;
 };

@@ -12,6 +12,7 @@ class PtyLine : public PrinterLine {
   bool ready() const override { return true; }
   char* port_name() override { return const_cast<char*>(pty_.device().c_str()); }
   ByteVector receive_all(int quiet_ms) override { return pty_.receive_all(quiet_ms); }
+  ByteVector receive(std::size_t count, int timeout_ms) override { return pty_.receive(count, timeout_ms); }
   void send(const ByteVector& bytes) override { pty_.send(bytes); }
 
  private:

@@ -14,6 +14,7 @@ class LinkedLine : public PrinterLine {
   bool ready() const override { return peer_.is_open(); }
   char* port_name() override { return name(port_); }
   ByteVector receive_all(int quiet_ms) override { return peer_.receive_all(quiet_ms); }
+  ByteVector receive(std::size_t count, int timeout_ms) override { return peer_.receive(count, timeout_ms); }
   void send(const ByteVector& bytes) override { peer_.send(bytes); }
 
  private:

@@ -30,6 +30,21 @@ ByteVector PeerPort::receive_all(int quiet_ms) {
   }
 }
 
+ByteVector PeerPort::receive(std::size_t count, int timeout_ms) {
+  // A read returns once it has all it asked for, or when the time is up.
+  COMMTIMEOUTS timeouts{0, 0, static_cast<DWORD>(timeout_ms), 0, 0};
+  SetCommTimeouts(handle_, &timeouts);
+  ByteVector bytes(count);
+  std::size_t have = 0;
+  while (have < count) {
+    DWORD got = 0;
+    if (!ReadFile(handle_, bytes.data() + have, static_cast<DWORD>(count - have), &got, nullptr) || got == 0) break;
+    have += got;
+  }
+  bytes.resize(have);
+  return bytes;
+}
+
 void PeerPort::send(const ByteVector& bytes) {
   DWORD put = 0;
   WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);

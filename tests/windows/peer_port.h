@@ -20,6 +20,8 @@ class PeerPort {
   bool is_open() const { return handle_ != INVALID_HANDLE_VALUE; }
   // Everything that arrives until nothing more comes for quiet_ms.
   ByteVector receive_all(int quiet_ms = 100);
+  // count bytes, or fewer when timeout_ms pass before they come.
+  ByteVector receive(std::size_t count, int timeout_ms);
   void send(const ByteVector& bytes);
 
  private:
