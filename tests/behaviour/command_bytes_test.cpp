@@ -181,4 +181,25 @@ TEST_F(CommandBytes, AnUnknownPortSendsNothingAndGivesTheWritersZero) {
       EXPECT_EQ(call(family, row.members, 0), 0) << family.name << ", " << row.call << ": with nothing open";
 }
 
+// uniprintBarcode, a uni member alone: the form with a length byte counts its data in that one byte.
+TEST_F(CommandBytes, UniPrintBarcodeSendsNothingThePrinterWouldReadAsCommands) {
+  const std::string pulse = "\x1B\x70\x01\x19\xFA";  // ESC p 1 25 250: pulse the cash drawer
+  char* data_261 = text_of(std::string(5, '1') + pulse + std::string(251, '1'));  // n would be 05
+  char* counted_by_its_first_byte = text_of("\x05" + pulse);
+  in_every_family([&](const Family& family, PrinterLine& line) {
+    if (std::strcmp(family.prefix, "uni") != 0) return;
+    EXPECT_EQ(uniprintBarcode(1, 73, data_261), -1);
+    // 73 - 256 has the low byte 49 but is below 6: no length byte would be sent, and the printer would take
+    // the first data byte for it.
+    EXPECT_EQ(uniprintBarcode(1, 73 - 256, counted_by_its_first_byte), -1);
+    EXPECT_EQ(to_hex(line.receive_all(50)), "");
+    // What fits goes out in both forms.
+    EXPECT_EQ(uniprintBarcode(1, 73, text_of(std::string(255, '1'))), 255);
+    EXPECT_EQ(to_hex(line.receive(4 + 255)), joined({"1D 6B 49 FF", repeated("31", 255)}));
+    EXPECT_EQ(uniprintBarcode(1, 4, text_of("12345678")), 9);
+    EXPECT_EQ(to_hex(line.receive(3 + 9)), "1D 6B 04 31 32 33 34 35 36 37 38 00");
+    EXPECT_EQ(to_hex(line.receive_all(30)), "");
+  });
+}
+
 }  // namespace

@@ -138,14 +138,25 @@ TEST(CommandScripts, UniPrintBarcodeSendsTheDataOnlyAfterItsCommand) {
       {"above 6: the form with a length byte", code93, 0, 0, {"1D 6B 49 08", eight}, 8},
       {"7 is above 6", [] { return send(printBarcode(7, text_of("12345678"))); }, 0, 0, {"1D 6B 07 08", eight}, 8},
       {"6 is not", [] { return send(printBarcode(6, text_of("12345678"))); }, 0, 0, {"1D 6B 06", eight + " 00"}, 9},
-      {"signed: -1 is below 6", [] { return send(printBarcode(-1, text_of("1"))); }, 0, 0, {"1D 6B FF", "31 00"}, 2},
       {"a wide type above 6", [] { return send(printBarcode(0x149, text_of("1"))); }, 0, 0, {"1D 6B 49 01", "31"}, 1},
-      {"more than 255 data bytes: n is the low byte",
-       [] { return send(printBarcode(73, text_of(std::string(258, '5')))); },
+      {"a wide type of 6 and below",
+       [] { return send(printBarcode(-0x1FC, text_of("1"))); },
        0,
        0,
-       {"1D 6B 49 02", repeated("35", 258)},
-       258},
+       {"1D 6B 04", "31 00"},
+       2},
+      {"255 data bytes, the most n can count",
+       [] { return send(printBarcode(73, text_of(std::string(255, '5')))); },
+       0,
+       0,
+       {"1D 6B 49 FF", repeated("35", 255)},
+       255},
+      {"long data in the NUL-terminated form, which has no length byte",
+       [] { return send(printBarcode(4, text_of(std::string(300, '5')))); },
+       0,
+       0,
+       {"1D 6B 04", repeated("35", 300) + " 00"},
+       301},
       {"empty data in the length form",
        [] { return send(printBarcode(73, text_of(""))); },
        0,
@@ -157,6 +168,32 @@ TEST(CommandScripts, UniPrintBarcodeSendsTheDataOnlyAfterItsCommand) {
       {"the data write's result, as it is", code93, 2, 3, {"1D 6B 49 08", eight}, 3},
       {"a failed data write's own result", code39, 2, -2, {"1D 6B 04", eight + " 00"}, -2},
       {"null data", [] { return send(printBarcode(73, nullptr)); }, 0, 0, {}, -1},
+  };
+  for (const ScriptCase& c : cases) run(c);
+}
+
+// Data its one length byte cannot count, or a type whose low byte would have the printer read the other data
+// form: the printer would take the rest of the data for commands (1B 70 ...: pulse the cash drawer), so
+// nothing at all is sent.
+TEST(CommandScripts, UniPrintBarcodeRefusesWhatThePrinterWouldReadAsCommands) {
+  const std::string pulse = "\x1B\x70\x01\x19\xFA";
+  const std::string data_261 = std::string(5, '1') + pulse + std::string(251, '1');
+  const ScriptCase cases[] = {
+      {"256 data bytes", [] { return send(printBarcode(73, text_of(std::string(256, '5')))); }, 0, 0, {}, -1},
+      {"261 data bytes: n would be 05", [data_261] { return send(printBarcode(73, text_of(data_261))); }, 0, 0, {}, -1},
+      {"a wide type, 6 or below in its low byte, with a length byte",
+       [] { return send(printBarcode(0x104, text_of("12345678"))); },
+       0,
+       0,
+       {},
+       -1},
+      {"a negative type, above 6 in its low byte, without one: the first data byte would be n",
+       [pulse] { return send(printBarcode(73 - 256, text_of("\x05" + pulse))); },
+       0,
+       0,
+       {},
+       -1},
+      {"-1: FF, above 6", [] { return send(printBarcode(-1, text_of("1"))); }, 0, 0, {}, -1},
   };
   for (const ScriptCase& c : cases) run(c);
 }
