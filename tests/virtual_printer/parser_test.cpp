@@ -180,18 +180,21 @@ struct Seen {
   bool operator==(const Seen&) const = default;
 };
 
-std::vector<Seen> parse(const Bytes& bytes, const std::vector<std::size_t>& cuts = {}) {
+std::vector<Seen> parse(const Bytes& bytes, const std::vector<std::size_t>& cuts = {},
+                        std::uint64_t max_command = Parser::default_max_command) {
   std::vector<Seen> seen;
-  Parser parser([&](const Command& c) {
-    // print data split by chunking joins up again
-    if (c.id == Id::text && !seen.empty() && seen.back().id == Id::text &&
-        seen.back().offset + seen.back().length == c.offset) {
-      seen.back().length += c.bytes.size();
-      return;
-    }
-    seen.push_back(
-        {c.offset, c.completion == Completion::oversized ? c.declared_length : c.bytes.size(), c.id, c.completion});
-  });
+  Parser parser(
+      [&](const Command& c) {
+        // print data split by chunking joins up again
+        if (c.id == Id::text && !seen.empty() && seen.back().id == Id::text &&
+            seen.back().offset + seen.back().length == c.offset) {
+          seen.back().length += c.bytes.size();
+          return;
+        }
+        seen.push_back(
+            {c.offset, c.completion == Completion::oversized ? c.declared_length : c.bytes.size(), c.id, c.completion});
+      },
+      max_command);
   std::size_t at = 0;
   for (std::size_t cut : cuts) {
     parser.feed(std::span<const std::uint8_t>(bytes.data() + at, cut - at));
@@ -338,23 +341,40 @@ TEST(VirtualPrinterCommands, HugeDeclaredLengthsAreSkippedWithoutStoringThem) {
   EXPECT_EQ(ids(parse(raster, {9, 100, 3000})), (std::vector<Id>{Id::gs_v0, Id::lf}));
 }
 
-TEST(VirtualPrinterCommands, RandomBytesNeverCrashOrStall) {
+// Noise made mostly of command bytes, so that command heads meet random counts, with a small limit, so that
+// commands declared longer are skipped by their count across the pieces: whole or in random pieces, the same
+// commands at the same offsets, one after the other, each byte in exactly one of them.
+TEST(VirtualPrinterCommands, NoiseDecodesTheSameInAnyPiecesAndEachByteBelongsToOneCommand) {
   std::mt19937 random(20261223);
+  int skipped = 0;  // commands skipped by their count, over all rounds
   for (int round = 0; round < 20; ++round) {
-    Bytes noise(200000);
-    // mostly command bytes, so that command heads meet random arguments often
+    SCOPED_TRACE(round);
+    Bytes noise(50000);
     for (auto& b : noise) {
       const unsigned r = random() % 16;
       b = r < 6 ? std::array<std::uint8_t, 6>{0x1B, 0x1D, 0x1C, 0x10, 0x0A, 0x00}[r]
                 : static_cast<std::uint8_t>(random());
     }
-    const Job result = run(noise, Condition::paper_near_end, 1 + random() % 4096);
-    std::uint64_t covered = 0;
-    for (const ListingEntry& e : result.listing)
-      if (e.completion != Completion::oversized) covered += e.length;
-    EXPECT_LE(covered, noise.size());
-    EXPECT_FALSE(result.listing.empty());
+    constexpr std::uint64_t limit = 4096;
+    const auto whole = parse(noise, {}, limit);
+    ASSERT_FALSE(whole.empty());
+    std::uint64_t next = 0;
+    for (const Seen& s : whole) {
+      ASSERT_EQ(s.offset, next) << mnemonic(s.id);
+      next += s.length;
+      if (s.completion == Completion::oversized) ++skipped;
+    }
+    // The last command may be declared longer than what is left.
+    if (whole.back().completion == Completion::oversized) {
+      EXPECT_GE(next, noise.size());
+    } else {
+      EXPECT_EQ(next, noise.size());
+    }
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = 1 + random() % 512; at < noise.size(); at += 1 + random() % 512) cuts.push_back(at);
+    EXPECT_EQ(parse(noise, cuts, limit), whole);
   }
+  EXPECT_GT(skipped, 0) << "the noise never reached the skipping of long commands";
 }
 
 }  // namespace
