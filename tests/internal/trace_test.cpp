@@ -15,13 +15,10 @@
 #include <thread>
 #include <vector>
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 #include "frame/trace.h"
 #include "platform/os_error.h"
 #include "platform/platform.h"
+#include "trace_child.h"
 
 namespace {
 
@@ -30,84 +27,11 @@ using ravo::frame::trace_begin;
 using ravo::frame::trace_failure;
 using ravo::frame::trace_note;
 using ravo::frame::trace_on;
-
-// The variable as the child will see it: set for the child's start, taken away again after it.
-class TraceVariable {
- public:
-  explicit TraceVariable(const char* value) { set(value); }
-  ~TraceVariable() { set(nullptr); }
-  TraceVariable(const TraceVariable&) = delete;
-  TraceVariable& operator=(const TraceVariable&) = delete;
-
- private:
-  static void set(const char* value) {
-#if defined(_WIN32)
-    // The system's own environment, which a child inherits; the C runtime's cannot hold an empty value.
-    SetEnvironmentVariableA("RAVO_TRACE", value);
-#else
-    if (value == nullptr)
-      unsetenv("RAVO_TRACE");
-    else
-      setenv("RAVO_TRACE", value, 1);
-#endif
-  }
-};
-
-// Keeps the child's standard error for the test to examine.
-class CapturedText : public ::testing::MatcherInterface<const std::string&> {
- public:
-  explicit CapturedText(std::string* into) : into_(into) {}
-  bool MatchAndExplain(const std::string& text, ::testing::MatchResultListener*) const override {
-    *into_ = text;
-    return true;
-  }
-  void DescribeTo(std::ostream* os) const override { *os << "any standard error"; }
-
- private:
-  std::string* into_;
-};
-
-::testing::Matcher<const std::string&> captured(std::string* into) {
-  return ::testing::MakeMatcher(new CapturedText(into));
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();  // standard error in text mode on Windows
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A file of this test's own in the working directory (the build tree's), removed before and after. The
-// child makes the same name, as it runs the test's first lines again.
-class TemporaryPath {
- public:
-  explicit TemporaryPath(const std::string& name) : path_(fs::absolute(name)) {
-    std::error_code ignored;
-    fs::remove(path_, ignored);
-  }
-  ~TemporaryPath() {
-    std::error_code ignored;
-    fs::remove(path_, ignored);
-  }
-  TemporaryPath(const TemporaryPath&) = delete;
-  TemporaryPath& operator=(const TemporaryPath&) = delete;
-  const fs::path& path() const { return path_; }
-  std::string text() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
+using ravo::testing::captured;
+using ravo::testing::lines_of;
+using ravo::testing::read_file;
+using ravo::testing::TemporaryPath;
+using ravo::testing::TraceVariable;
 
 // A device that is not there: a name in the temporary directory that nothing has made.
 std::string missing_device() { return (fs::temp_directory_path() / "ravo-trace-no-such-device").string(); }
@@ -128,7 +52,7 @@ int fail_an_open() {
 
 class Trace : public ::testing::Test {
  protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  void SetUp() override { ravo::testing::use_fresh_children(); }
 };
 
 TEST_F(Trace, IsOffAndSilentWhenUnsetEmptyOrZero) {
@@ -189,15 +113,9 @@ TEST_F(Trace, OneWritesEachFailureAsOneLineToStandardError) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), captured(&errors));
-  // Windows paths carry backslashes, which the line escapes.
-  std::string quoted_name;
-  for (char c : missing_device()) {
-    if (c == '\\' || c == '"') quoted_name += '\\';
-    quoted_name += c;
-  }
   const std::vector<std::string> expected = {
-      "ravo: OpenComA(portName=\"" + quoted_name + "\", baudRate=9600) = -1 (os error " + std::to_string(code) + ": " +
-          text + ")",
+      "ravo: OpenComA(portName=" + ravo::testing::quoted_in_trace(missing_device()) +
+          ", baudRate=9600) = -1 (os error " + std::to_string(code) + ": " + text + ")",
       "ravo: uniOpenLpt(portName=\"LPT\\\"1\\\"\\x0A\") = 0 (no os error)",
   };
   EXPECT_EQ(lines_of(errors), expected) << errors;
