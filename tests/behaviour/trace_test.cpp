@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace sockets = ravo::testing::sockets;
 using ravo::testing::captured;
+using ravo::testing::ChildVariable;
 using ravo::testing::lines_of;
 using ravo::testing::quoted_in_trace;
 using ravo::testing::read_file;
@@ -65,7 +66,10 @@ class Tracing : public ::testing::Test {
 
 TEST_F(Tracing, FailingExportsWriteTheirLineWithTheSystemsError) {
   const std::string device = missing_device();
-  const std::uint16_t port = refusing_port();
+  // The child runs these lines again: it takes the parent's port, not one of its own.
+  const char* parents_port = std::getenv("RAVO_TRACE_TEST_PORT");
+  const std::string port = parents_port != nullptr ? parents_port : std::to_string(refusing_port());
+  const ChildVariable port_for_child("RAVO_TRACE_TEST_PORT", port.c_str());
   const TemporaryPath file("ravo-trace-exports.log");
   const TraceVariable variable(file.text().c_str());
   std::string errors;
@@ -75,7 +79,7 @@ TEST_F(Tracing, FailingExportsWriteTheirLineWithTheSystemsError) {
         name.push_back('\0');
         if (OpenComA(name.data(), 9600) != -1) std::exit(1);
         if (InitNetSev() != 1) std::exit(2);
-        if (ConnectNetPortByIp("127.0.0.1", port, 2000) != -3) std::exit(3);
+        if (ConnectNetPortByIp("127.0.0.1", std::atoi(std::getenv("RAVO_TRACE_TEST_PORT")), 2000) != -5) std::exit(3);
         if (CloseNetServ() != 1) std::exit(4);
         std::exit(0);
       },
@@ -93,9 +97,9 @@ TEST_F(Tracing, FailingExportsWriteTheirLineWithTheSystemsError) {
   const std::vector<std::string> connect = lines_naming(lines, "ConnectNetPortByIp");
   ASSERT_EQ(connect.size(), 1u) << read_file(file.path());
   EXPECT_TRUE(contains(connect[0], "=\"127.0.0.1\", ")) << connect[0];
-  EXPECT_TRUE(contains(connect[0], "=" + std::to_string(port) + ", ")) << connect[0];
+  EXPECT_TRUE(contains(connect[0], "=" + port + ", ")) << connect[0];
   EXPECT_TRUE(contains(connect[0], "=2000)")) << connect[0];
-  EXPECT_TRUE(contains(connect[0], ") = -3 (os error " + std::to_string(connection_refused) + ": ")) << connect[0];
+  EXPECT_TRUE(contains(connect[0], ") = -5 (os error " + std::to_string(connection_refused) + ": ")) << connect[0];
 
   EXPECT_TRUE(lines_naming(lines, "InitNetSev").empty()) << "a call that succeeds writes nothing";
   EXPECT_TRUE(lines_naming(lines, "CloseNetServ").empty()) << "a call that succeeds writes nothing";

@@ -25,26 +25,33 @@ namespace ravo::testing {
 // Children re-execute the test program, so that each reads the environment afresh.
 inline void use_fresh_children() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 
-// The variable as the child will see it: set for the child's start, taken away again after it.
-class TraceVariable {
+// An environment variable as the child will see it: set for the child's start, taken away again after.
+class ChildVariable {
  public:
-  explicit TraceVariable(const char* value) { set(value); }
-  ~TraceVariable() { set(nullptr); }
-  TraceVariable(const TraceVariable&) = delete;
-  TraceVariable& operator=(const TraceVariable&) = delete;
+  ChildVariable(const char* name, const char* value) : name_(name) { set(name_, value); }
+  ~ChildVariable() { set(name_, nullptr); }
+  ChildVariable(const ChildVariable&) = delete;
+  ChildVariable& operator=(const ChildVariable&) = delete;
 
  private:
-  static void set(const char* value) {
+  static void set(const char* name, const char* value) {
 #if defined(_WIN32)
     // The system's own environment, which a child inherits; the C runtime's cannot hold an empty value.
-    SetEnvironmentVariableA("RAVO_TRACE", value);
+    SetEnvironmentVariableA(name, value);
 #else
     if (value == nullptr)
-      unsetenv("RAVO_TRACE");
+      unsetenv(name);
     else
-      setenv("RAVO_TRACE", value, 1);
+      setenv(name, value, 1);
 #endif
   }
+
+  const char* name_;
+};
+
+class TraceVariable : public ChildVariable {
+ public:
+  explicit TraceVariable(const char* value) : ChildVariable("RAVO_TRACE", value) {}
 };
 
 // Keeps the child's standard error for the test to examine.
