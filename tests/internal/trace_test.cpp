@@ -103,10 +103,7 @@ TEST_F(Trace, OneWritesEachFailureAsOneLineToStandardError) {
         trace_begin();
         if (fail_an_open() != code) std::exit(2);
         const std::string name = missing_device();
-        errno = ERANGE;
         trace_failure("OpenComA", {{"portName", name.c_str(), 0}, {"baudRate", nullptr, 9600}}, -1);
-        // What the caller's program sees of the system's error is left as it was.
-        if (errno != ERANGE) std::exit(3);
         // A new call forgets the last one's error; texts stay on their line, quoted.
         trace_begin();
         trace_failure("uniOpenLpt", {{"portName", "LPT\"1\"\n", 0}}, 0);
@@ -155,7 +152,11 @@ TEST_F(Trace, AFileThatCannotBeOpenedFallsBackToStandardErrorSayingSoOnce) {
   EXPECT_EXIT(
       {
         trace_begin();
+        // The failed open of the file changes the system's error; what the caller's program sees of it
+        // is left as it was.
+        ravo::testing::set_system_error();
         trace_failure("CloseCom", {{"id", nullptr, 3}}, 0);
+        if (!ravo::testing::system_error_is_as_set()) std::exit(1);
         trace_failure("CloseLpt", {{"id", nullptr, 4}}, 0);
         std::exit(0);
       },

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,21 @@ class TemporaryPath {
  private:
   std::filesystem::path path_;
 };
+
+// The system's error as a program might have it when it calls the library (errno, and GetLastError() on
+// Windows), and whether it is still so.
+inline void set_system_error() {
+  errno = ERANGE;
+#if defined(_WIN32)
+  SetLastError(1234);
+#endif
+}
+inline bool system_error_is_as_set() {
+#if defined(_WIN32)
+  if (GetLastError() != 1234) return false;
+#endif
+  return errno == ERANGE;
+}
 
 // A text as a trace line quotes it: quotes and backslashes (of Windows paths) escaped.
 inline std::string quoted_in_trace(const std::string& text) {
