@@ -20,6 +20,7 @@ cd "$work"
 flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
   -DRAVO_MAX_PICTURE_PIXELS=(1ull<<20) -DFUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION -I$source_dir/src -I$source_dir/fuzz"
 library="$source_dir/src/platform/picture_allocation.cpp
+  $source_dir/src/platform/os_error_record.cpp $source_dir/src/platform/linux/os_error.cpp
   $source_dir/src/platform/linux/bmp_reader.cpp $source_dir/src/platform/linux/gif_decoder.cpp
   $source_dir/src/platform/linux/jpeg_decoder.cpp $source_dir/src/platform/linux/png_libpng.cpp
   $source_dir/src/platform/linux/picture_decoder.cpp

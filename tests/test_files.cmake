@@ -26,6 +26,10 @@ set(RAVO_USB_SEARCH_TESTS ${CMAKE_CURRENT_LIST_DIR}/behaviour/usb_search_test.cp
 # Discovery and the settings broadcast, run inside network namespaces by tests/network/run_in_namespaces.sh.
 set(RAVO_SEGMENT_TESTS ${CMAKE_CURRENT_LIST_DIR}/behaviour/network_segment_test.cpp)
 
+# Tests from inside the library's code, built into the Linux internal tests and the Windows internal program.
+set(RAVO_SHARED_INTERNAL_TESTS open_timeouts_test.cpp trace_test.cpp)
+list(TRANSFORM RAVO_SHARED_INTERNAL_TESTS PREPEND ${CMAKE_CURRENT_LIST_DIR}/internal/)
+
 # What the Windows program alone tests.
 set(RAVO_WINDOWS_ONLY_TESTS
   export_table_test.cpp

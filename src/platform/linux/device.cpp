@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "platform/linux/posix_device.h"
+#include "platform/os_error.h"
 
 namespace ravo::platform {
 
@@ -136,6 +137,7 @@ Handle posix::adopt_descriptor(int fd) {
   // A FIFO is left alone: what could be read from it is the library's own output.
   const bool drain_input = known && S_ISCHR(status.st_mode) && !terminal;
   const int wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake_fd < 0) remember_os_error();
   auto* opened = wake_fd < 0 ? nullptr : new (std::nothrow) Device{fd, terminal, plain_file, drain_input, wake_fd};
   if (opened == nullptr) {
     if (wake_fd >= 0) ::close(wake_fd);
@@ -153,9 +155,13 @@ Handle posix::adopt_descriptor(int fd) {
 
 Handle open_device_exclusive(const char* name, DeviceName) {
   const int fd = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    remember_os_error();
+    return nullptr;
+  }
   // The advisory lock keeps out a second open from this library or any program that locks too.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    remember_os_error();
     ::close(fd);
     return nullptr;
   }
@@ -200,7 +206,10 @@ Transfer read(Handle handle, void* buffer, std::uint32_t length) {
     // A terminal whose settings ask for no minimum answers 0 for "nothing yet"; elsewhere 0 is the end.
     if (n == 0 && !d.terminal) break;
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Transfer{got > 0, got};
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      remember_os_error();
+      return Transfer{got > 0, got};
+    }
     // The other side has hung up and nothing is left: waiting longer would only spin, as poll reports
     // the hang-up at once every time.
     if (hung_up) break;
@@ -231,7 +240,10 @@ Transfer write(Handle handle, const void* data, std::uint32_t length) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Transfer{put > 0, put};
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      remember_os_error();
+      return Transfer{put > 0, put};
+    }
     // Some drivers (the parallel printer driver among them) report ready without being ready;
     // a short pause keeps such a wait from spinning.
     if (waited) pause_briefly(d, deadline);
@@ -251,6 +263,7 @@ bool close(Handle handle) {
   // Exclusive mode outlives the descriptor on some terminals; without this, the next open would fail.
   if (d->terminal) ::ioctl(d->fd, TIOCNXCL);
   const bool closed = ::close(d->fd) == 0;
+  if (!closed) remember_os_error();
   ::close(d->wake_fd);
   delete d;
   return closed;

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "platform/linux/picture_formats.h"
+#include "platform/os_error.h"
 
 namespace ravo::platform {
 
@@ -23,7 +24,12 @@ void trim_leading_white_space(PicturePath& path) {
   path.erase(0, path.find_first_not_of(" \t\n\v\f\r"));
 }
 
-bool path_exists(const char* path) { return path != nullptr && ::access(path, F_OK) == 0; }
+bool path_exists(const char* path) {
+  if (path == nullptr) return false;
+  if (::access(path, F_OK) == 0) return true;
+  remember_os_error();
+  return false;
+}
 
 namespace {
 
@@ -50,7 +56,10 @@ bool read_whole(int fd, std::uint8_t* out, std::size_t size) {
 Decoded decode_picture(const PicturePath& path, Picture& picture) {
   // Not blocking: a FIFO at the path must not hold the call up; only regular files are read.
   Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  if (file.fd < 0) return Decoded::undecodable;
+  if (file.fd < 0) {
+    remember_os_error();
+    return Decoded::undecodable;
+  }
   struct stat status {};
   if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) return Decoded::undecodable;
   const auto size = static_cast<std::size_t>(status.st_size);

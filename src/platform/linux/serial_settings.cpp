@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "platform/linux/posix_device.h"
+#include "platform/os_error.h"
 
 namespace ravo::platform {
 
@@ -40,7 +41,11 @@ const Speed* find_standard_speed(std::uint32_t rate) {
 void apply_serial_line_settings(Handle handle, std::uint32_t baud_rate) {
   posix::Device& d = posix::device(handle);
   termios settings{};
-  if (!d.terminal || ::tcgetattr(d.fd, &settings) != 0) return;
+  if (!d.terminal) return;
+  if (::tcgetattr(d.fd, &settings) != 0) {
+    remember_os_error();
+    return;
+  }
   ::cfmakeraw(&settings);
   settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
   // CLOCAL: the port works without a carrier, as the Windows settings ignore DCD.
@@ -56,7 +61,7 @@ void apply_serial_line_settings(Handle handle, std::uint32_t baud_rate) {
     ::cfsetispeed(&settings, standard->constant);
     ::cfsetospeed(&settings, standard->constant);
   }
-  ::tcsetattr(d.fd, TCSANOW, &settings);
+  if (::tcsetattr(d.fd, TCSANOW, &settings) != 0) remember_os_error();
   if (standard == nullptr && baud_rate != 0) posix::set_arbitrary_baud_rate(d.fd, baud_rate);
 
   int dtr = TIOCM_DTR;

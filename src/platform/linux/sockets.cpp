@@ -17,6 +17,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/os_error.h"
+
 namespace ravo::platform {
 
 namespace {
@@ -28,6 +30,7 @@ int fd_of(Socket socket) { return static_cast<int>(socket); }
 Socket open_socket(int type, int protocol) {
   if (starts.load() <= 0) return no_socket;
   const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, protocol);
+  if (fd < 0) remember_os_error();
   return fd < 0 ? no_socket : static_cast<Socket>(fd);
 }
 
@@ -60,42 +63,53 @@ Socket open_udp_socket() { return open_socket(SOCK_DGRAM, 0); }
 bool set_blocking(Socket socket, bool blocking) {
   // FIONBIO, as Windows Sockets sets it.
   int non_blocking = blocking ? 0 : 1;
-  return ::ioctl(fd_of(socket), FIONBIO, &non_blocking) == 0;
+  if (::ioctl(fd_of(socket), FIONBIO, &non_blocking) == 0) return true;
+  remember_os_error();
+  return false;
 }
 
 void set_send_buffer(Socket socket, int bytes) {
   // Linux raises 0 to its smallest buffer; the send still blocks until the bytes are taken.
-  ::setsockopt(fd_of(socket), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+  if (::setsockopt(fd_of(socket), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) != 0) remember_os_error();
 }
 
 void allow_broadcast(Socket socket) {
   const int on = 1;  // Linux takes an int, not the single byte Windows accepts
-  ::setsockopt(fd_of(socket), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+  if (::setsockopt(fd_of(socket), SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) remember_os_error();
 }
 
 void set_receive_timeout(Socket socket, int milliseconds) {
   timeval wait{};
   wait.tv_sec = milliseconds / 1000;
   wait.tv_usec = (milliseconds % 1000) * 1000;
-  ::setsockopt(fd_of(socket), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  if (::setsockopt(fd_of(socket), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0) remember_os_error();
 }
 
 bool bind_any(Socket socket, std::uint16_t port) {
   const sockaddr_in local = ipv4_address(INADDR_ANY, port);
-  return ::bind(fd_of(socket), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+  if (::bind(fd_of(socket), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0) return true;
+  remember_os_error();
+  return false;
 }
 
 bool connect_ipv4(Socket socket, std::uint32_t address, std::uint16_t port) {
   const sockaddr_in to = ipv4_address(address, port);
   if (::connect(fd_of(socket), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) return true;
-  if (errno != EINTR) return false;
+  if (errno != EINTR) {
+    // A connection still being made is no failure yet: its outcome is recorded where it is learnt.
+    if (errno != EINPROGRESS) remember_os_error();
+    return false;
+  }
   // A blocking connect cut short by a signal goes on in the background: wait for its outcome, as the
   // uninterrupted call would have.
   const int flags = ::fcntl(fd_of(socket), F_GETFL);
   if (flags < 0 || (flags & O_NONBLOCK) != 0) return false;
   pollfd watch{fd_of(socket), POLLOUT, 0};
   while (::poll(&watch, 1, -1) < 0) {
-    if (errno != EINTR) return false;
+    if (errno != EINTR) {
+      remember_os_error();
+      return false;
+    }
   }
   return !connect_failed(socket);
 }
@@ -112,7 +126,10 @@ int wait_ready(Socket socket, long seconds, long microseconds) {
   for (;;) {
     const int ready = ::ppoll(&watch, 1, &left, nullptr);
     if (ready >= 0) return ready;
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) {
+      remember_os_error();
+      return -1;
+    }
     clock_gettime(CLOCK_MONOTONIC, &now);
     long long nanoseconds =
         (static_cast<long long>(end.tv_sec) - now.tv_sec) * 1000000000LL + (end.tv_nsec - now.tv_nsec);
@@ -124,12 +141,20 @@ int wait_ready(Socket socket, long seconds, long microseconds) {
 bool connect_failed(Socket socket) {
   int error = 0;
   socklen_t size = sizeof error;
-  if (::getsockopt(fd_of(socket), SOL_SOCKET, SO_ERROR, &error, &size) != 0) return true;
-  if (error != 0) return true;
+  if (::getsockopt(fd_of(socket), SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+    remember_os_error();
+    return true;
+  }
+  if (error != 0) {
+    remember_os_error(error);
+    return true;
+  }
   // Ready without an error can still mean not connected (a poll woken by a hang-up).
   sockaddr_in peer{};
   socklen_t peer_size = sizeof peer;
-  return ::getpeername(fd_of(socket), reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0;
+  if (::getpeername(fd_of(socket), reinterpret_cast<sockaddr*>(&peer), &peer_size) == 0) return false;
+  remember_os_error();
+  return true;
 }
 
 int send_bytes(Socket socket, const char* data, int length) {
@@ -137,7 +162,10 @@ int send_bytes(Socket socket, const char* data, int length) {
     // MSG_NOSIGNAL: a printer that drops the connection gives -1, never SIGPIPE.
     const ssize_t sent = ::send(fd_of(socket), data, static_cast<std::size_t>(length), MSG_NOSIGNAL);
     if (sent >= 0) return static_cast<int>(sent);
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) {
+      remember_os_error();
+      return -1;
+    }
   }
 }
 
@@ -145,7 +173,10 @@ int receive_bytes(Socket socket, char* buffer, int length) {
   for (;;) {
     const ssize_t got = ::recv(fd_of(socket), buffer, static_cast<std::size_t>(length), 0);
     if (got >= 0) return static_cast<int>(got);
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) {
+      remember_os_error();
+      return -1;
+    }
   }
 }
 
@@ -153,6 +184,7 @@ int send_broadcast(Socket socket, const void* data, int length, std::uint16_t po
   const sockaddr_in to = ipv4_address(INADDR_BROADCAST, port);
   const ssize_t sent = ::sendto(fd_of(socket), data, static_cast<std::size_t>(length), MSG_NOSIGNAL,
                                 reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  if (sent < 0) remember_os_error();
   return sent < 0 ? -1 : static_cast<int>(sent);
 }
 
@@ -163,11 +195,16 @@ int receive_datagram(Socket socket, void* buffer, int length) {
   // A signal is not resumed here: the time-out must still bound the wait.
   const ssize_t got = ::recvfrom(fd_of(socket), buffer, static_cast<std::size_t>(length), MSG_TRUNC,
                                  reinterpret_cast<sockaddr*>(&from), &from_size);
+  if (got < 0) remember_os_error();
   return got < 0 ? -1 : static_cast<int>(got);
 }
 
 void shut_down(Socket socket) { ::shutdown(fd_of(socket), SHUT_RDWR); }
 
-bool close_socket(Socket socket) { return ::close(fd_of(socket)) == 0; }
+bool close_socket(Socket socket) {
+  if (::close(fd_of(socket)) == 0) return true;
+  remember_os_error();
+  return false;
+}
 
 }  // namespace ravo::platform

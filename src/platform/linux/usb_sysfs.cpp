@@ -15,6 +15,7 @@
 
 #include "platform/linux/posix_device.h"
 #include "platform/linux/usb_sysfs.h"
+#include "platform/os_error.h"
 #include "platform/usb_interfaces.h"
 
 namespace ravo::platform {
@@ -83,7 +84,10 @@ std::optional<Tree> read_tree() {
   {
     std::lock_guard guard(roots().lock);
     std::error_code error;
-    if (!fs::is_directory(fs::path(roots().sysfs) / "bus", error)) return std::nullopt;
+    if (!fs::is_directory(fs::path(roots().sysfs) / "bus", error)) {
+      remember_os_error(error ? error.value() : ENOTDIR);
+      return std::nullopt;
+    }
     tree.devices = fs::path(roots().sysfs) / "bus" / "usb" / "devices";
     tree.dev = roots().dev;
   }
@@ -185,7 +189,10 @@ Transfer read_usb(Handle handle, void* buffer, std::uint32_t length, UsbAccess) 
     if (n > 0 || (n == 0 && !d.terminal)) return Transfer{true, static_cast<std::uint32_t>(n)};
     // A terminal standing in for the printer answers 0 for "nothing yet".
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Transfer{false, 0};
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      remember_os_error();
+      return Transfer{false, 0};
+    }
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const long waited = (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;

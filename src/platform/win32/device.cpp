@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/os_error.h"
 #include "platform/platform.h"
 
 namespace ravo::platform {
@@ -38,12 +39,13 @@ Handle open_device_exclusive(const char* name, DeviceName form) {
   HANDLE handle = form == DeviceName::as_given
                       ? CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)
                       : open_wide(name, form == DeviceName::wide_device_namespace);
+  if (handle == INVALID_HANDLE_VALUE) remember_os_error();
   return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
 }
 
 void apply_timeouts(Handle device, const Timeouts& t) {
   COMMTIMEOUTS timeouts{t.read_interval, t.read_multiplier, t.read_constant, t.write_multiplier, t.write_constant};
-  SetCommTimeouts(device, &timeouts);
+  if (!SetCommTimeouts(device, &timeouts)) remember_os_error();
 }
 
 void apply_serial_line_settings(Handle device, std::uint32_t baud_rate) {
@@ -54,23 +56,31 @@ void apply_serial_line_settings(Handle device, std::uint32_t baud_rate) {
   settings.ByteSize = 8;
   settings.Parity = NOPARITY;
   settings.StopBits = ONESTOPBIT;
-  SetCommState(device, &settings);
+  if (!SetCommState(device, &settings)) remember_os_error();
 }
 
-void discard_unread_input(Handle device) { PurgeComm(device, PURGE_RXCLEAR); }
+void discard_unread_input(Handle device) {
+  if (!PurgeComm(device, PURGE_RXCLEAR)) remember_os_error();
+}
 
 Transfer read(Handle device, void* buffer, std::uint32_t length) {
   DWORD count = 0;
   const bool ok = ReadFile(device, buffer, length, &count, nullptr) != FALSE;
+  if (!ok) remember_os_error();
   return Transfer{ok, count};
 }
 
 Transfer write(Handle device, const void* data, std::uint32_t length) {
   DWORD count = 0;
   const bool ok = WriteFile(device, data, length, &count, nullptr) != FALSE;
+  if (!ok) remember_os_error();
   return Transfer{ok, count};
 }
 
-bool close(Handle device) { return CloseHandle(device) != FALSE; }
+bool close(Handle device) {
+  if (CloseHandle(device)) return true;
+  remember_os_error();
+  return false;
+}
 
 }  // namespace ravo::platform

@@ -10,6 +10,7 @@
 
 #include <cwctype>
 
+#include "platform/os_error.h"
 #include "platform/picture_pixels.h"
 
 namespace ravo::platform {
@@ -32,7 +33,10 @@ void trim_leading_white_space(PicturePath& path) {
 
 bool path_exists(const char* path) {
   // The attributes query answers "is something there", as an existence-only access test would.
-  return path != nullptr && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+  if (path == nullptr) return false;
+  if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return true;
+  remember_os_error();
+  return false;
 }
 
 namespace {
@@ -81,7 +85,12 @@ Decoded decode_picture(const PicturePath& path, Picture& picture) {
   InitOnceExecuteOnce(&gdiplus_once, start_gdiplus, nullptr, nullptr);
   if (!gdiplus_running) return Decoded::undecodable;
   BitmapHolder holder;
-  if (gdi::DllExports::GdipCreateBitmapFromFile(path.c_str(), &holder.bitmap) != gdi::Ok) return Decoded::undecodable;
+  SetLastError(0);
+  if (gdi::DllExports::GdipCreateBitmapFromFile(path.c_str(), &holder.bitmap) != gdi::Ok) {
+    // GDI+ gives a status of its own; the file system's error, when it had one, is still the thread's.
+    if (GetLastError() != 0) remember_os_error();
+    return Decoded::undecodable;
+  }
   UINT width = 0, height = 0;
   if (gdi::DllExports::GdipGetImageWidth(holder.bitmap, &width) != gdi::Ok ||
       gdi::DllExports::GdipGetImageHeight(holder.bitmap, &height) != gdi::Ok)

@@ -7,6 +7,8 @@
 
 #include "platform/sockets.h"
 
+#include "platform/os_error.h"
+
 namespace ravo::platform {
 
 namespace {
@@ -15,7 +17,10 @@ SOCKET handle_of(Socket socket) { return static_cast<SOCKET>(socket); }
 
 Socket open_socket(int type, int protocol) {
   const SOCKET made = ::socket(AF_INET, type, protocol);
-  if (made == INVALID_SOCKET) return no_socket;
+  if (made == INVALID_SOCKET) {
+    remember_os_error();
+    return no_socket;
+  }
   // Not inherited by the programs the caller starts.
   SetHandleInformation(reinterpret_cast<HANDLE>(made), HANDLE_FLAG_INHERIT, 0);
   return static_cast<Socket>(made);
@@ -33,7 +38,11 @@ sockaddr_in ipv4_address(std::uint32_t address, std::uint16_t port) {
 
 bool start_sockets() {
   WSADATA data{};
-  if (WSAStartup(MAKEWORD(1, 1), &data) != 0) return false;
+  const int started = WSAStartup(MAKEWORD(1, 1), &data);
+  if (started != 0) {
+    remember_os_error(started);
+    return false;
+  }
   if (data.wVersion != MAKEWORD(1, 1)) {
     WSACleanup();
     return false;
@@ -41,38 +50,51 @@ bool start_sockets() {
   return true;
 }
 
-bool stop_sockets() { return WSACleanup() != SOCKET_ERROR; }
+bool stop_sockets() {
+  if (WSACleanup() != SOCKET_ERROR) return true;
+  remember_os_error();
+  return false;
+}
 
 Socket open_tcp_socket() { return open_socket(SOCK_STREAM, IPPROTO_TCP); }
 Socket open_udp_socket() { return open_socket(SOCK_DGRAM, 0); }
 
 bool set_blocking(Socket socket, bool blocking) {
   u_long non_blocking = blocking ? 0 : 1;
-  return ioctlsocket(handle_of(socket), FIONBIO, &non_blocking) == 0;
+  if (ioctlsocket(handle_of(socket), FIONBIO, &non_blocking) == 0) return true;
+  remember_os_error();
+  return false;
 }
 
 void set_send_buffer(Socket socket, int bytes) {
-  setsockopt(handle_of(socket), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
+  if (setsockopt(handle_of(socket), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes) != 0)
+    remember_os_error();
 }
 
 void allow_broadcast(Socket socket) {
   const char on = 1;  // a one-byte true, as Windows Sockets accepts it
-  setsockopt(handle_of(socket), SOL_SOCKET, SO_BROADCAST, &on, 1);
+  if (setsockopt(handle_of(socket), SOL_SOCKET, SO_BROADCAST, &on, 1) != 0) remember_os_error();
 }
 
 void set_receive_timeout(Socket socket, int milliseconds) {
   const DWORD wait = static_cast<DWORD>(milliseconds);
-  setsockopt(handle_of(socket), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+  if (setsockopt(handle_of(socket), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait) != 0)
+    remember_os_error();
 }
 
 bool bind_any(Socket socket, std::uint16_t port) {
   const sockaddr_in local = ipv4_address(INADDR_ANY, port);
-  return bind(handle_of(socket), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+  if (bind(handle_of(socket), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0) return true;
+  remember_os_error();
+  return false;
 }
 
 bool connect_ipv4(Socket socket, std::uint32_t address, std::uint16_t port) {
   const sockaddr_in to = ipv4_address(address, port);
-  return connect(handle_of(socket), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+  if (connect(handle_of(socket), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) return true;
+  // A connection still being made is no failure yet: its outcome is recorded where it is learnt.
+  if (WSAGetLastError() != WSAEWOULDBLOCK) remember_os_error();
+  return false;
 }
 
 int wait_ready(Socket socket, long seconds, long microseconds) {
@@ -89,26 +111,37 @@ int wait_ready(Socket socket, long seconds, long microseconds) {
   FD_SET(handle_of(socket), &failed);
   timeval wait{seconds, microseconds};
   const int ready = select(0, &readable, &writable, &failed, &wait);
+  if (ready == SOCKET_ERROR) remember_os_error();
   return ready == SOCKET_ERROR ? -1 : (ready > 0 ? 1 : 0);
 }
 
 bool connect_failed(Socket socket) {
   int error = 0;
   int size = sizeof error;
-  if (getsockopt(handle_of(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0) return true;
-  if (error != 0) return true;
+  if (getsockopt(handle_of(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0) {
+    remember_os_error();
+    return true;
+  }
+  if (error != 0) {
+    remember_os_error(error);
+    return true;
+  }
   sockaddr_in peer{};
   int peer_size = sizeof peer;
-  return getpeername(handle_of(socket), reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0;
+  if (getpeername(handle_of(socket), reinterpret_cast<sockaddr*>(&peer), &peer_size) == 0) return false;
+  remember_os_error();
+  return true;
 }
 
 int send_bytes(Socket socket, const char* data, int length) {
   const int sent = send(handle_of(socket), data, length, 0);
+  if (sent == SOCKET_ERROR) remember_os_error();
   return sent == SOCKET_ERROR ? -1 : sent;
 }
 
 int receive_bytes(Socket socket, char* buffer, int length) {
   const int got = recv(handle_of(socket), buffer, length, 0);
+  if (got == SOCKET_ERROR) remember_os_error();
   return got == SOCKET_ERROR ? -1 : got;
 }
 
@@ -116,6 +149,7 @@ int send_broadcast(Socket socket, const void* data, int length, std::uint16_t po
   const sockaddr_in to = ipv4_address(INADDR_BROADCAST, port);
   const int sent = sendto(handle_of(socket), static_cast<const char*>(data), length, 0,
                           reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  if (sent == SOCKET_ERROR) remember_os_error();
   return sent == SOCKET_ERROR ? -1 : sent;
 }
 
@@ -125,6 +159,7 @@ int receive_datagram(Socket socket, void* buffer, int length) {
   const int got = recvfrom(handle_of(socket), static_cast<char*>(buffer), length, 0, reinterpret_cast<sockaddr*>(&from),
                            &from_size);
   if (got != SOCKET_ERROR) return got;
+  remember_os_error();
   // A datagram longer than the buffer is an error here and a cut datagram on POSIX: report it as
   // longer than the buffer on both, so that it is skipped like any other datagram of the wrong length.
   return WSAGetLastError() == WSAEMSGSIZE ? length + 1 : -1;
@@ -132,6 +167,10 @@ int receive_datagram(Socket socket, void* buffer, int length) {
 
 void shut_down(Socket socket) { shutdown(handle_of(socket), SD_BOTH); }
 
-bool close_socket(Socket socket) { return closesocket(handle_of(socket)) == 0; }
+bool close_socket(Socket socket) {
+  if (closesocket(handle_of(socket)) == 0) return true;
+  remember_os_error();
+  return false;
+}
 
 }  // namespace ravo::platform

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <new>
 
+#include "platform/os_error.h"
 #include "platform/usb_interfaces.h"
 
 namespace ravo::platform {
@@ -48,7 +49,10 @@ void read_detail(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& data, UsbInterface& ent
   std::vector<DWORD> storage((requiesize + sizeof(DWORD) - 1) / sizeof(DWORD));
   auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(storage.data());
   detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-  if (!SetupDiGetDeviceInterfaceDetailW(set, &data, detail, requiesize, nullptr, nullptr)) return;
+  if (!SetupDiGetDeviceInterfaceDetailW(set, &data, detail, requiesize, nullptr, nullptr)) {
+    remember_os_error();
+    return;
+  }
   entry.path = narrow(detail->DevicePath, CP_THREAD_ACP);
   entry.node = narrow(detail->DevicePath, CP_UTF8);
   entry.detail_read = !entry.node.empty();
@@ -75,13 +79,19 @@ class InterfaceSet {
 std::optional<std::vector<UsbInterface>> list_usb_interfaces(UsbInterfaceClass interface_class, std::size_t at_most) {
   const GUID& guid = interface_class == UsbInterfaceClass::usb_device ? usb_device_class : usb_printer_class;
   const InterfaceSet set(guid);
-  if (!set.obtained()) return std::nullopt;
+  if (!set.obtained()) {
+    remember_os_error();
+    return std::nullopt;
+  }
   std::vector<UsbInterface> found;
   for (DWORD index = 0; index < at_most; ++index) {
     SP_DEVICE_INTERFACE_DATA strtInterfaceData{};
     strtInterfaceData.cbSize = sizeof strtInterfaceData;
     // The set is exhausted, or the call failed: either way the enumeration ends here.
-    if (!SetupDiEnumDeviceInterfaces(set.get(), nullptr, &guid, index, &strtInterfaceData)) break;
+    if (!SetupDiEnumDeviceInterfaces(set.get(), nullptr, &guid, index, &strtInterfaceData)) {
+      if (GetLastError() != ERROR_NO_MORE_ITEMS) remember_os_error();
+      break;
+    }
     UsbInterface entry{strtInterfaceData.Flags, false, {}, {}};
     try {
       read_detail(set.get(), strtInterfaceData, entry);
@@ -104,6 +114,7 @@ Handle open_usb_device(const UsbInterface& found, UsbAccess access) {
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+  if (device == INVALID_HANDLE_VALUE) remember_os_error();
   return device == INVALID_HANDLE_VALUE ? nullptr : device;
 }
 
@@ -114,15 +125,22 @@ namespace {
 Transfer read_overlapped(HANDLE device, void* buffer, std::uint32_t length) {
   OVERLAPPED overlapped{};
   overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (overlapped.hEvent == nullptr) return Transfer{false, 0};
+  if (overlapped.hEvent == nullptr) {
+    remember_os_error();
+    return Transfer{false, 0};
+  }
   DWORD count = 0;
   bool ok = false;
   if (ReadFile(device, buffer, length, nullptr, &overlapped)) {
     ok = GetOverlappedResult(device, &overlapped, &count, FALSE) != FALSE;
+    if (!ok) remember_os_error();
   } else if (GetLastError() == ERROR_IO_PENDING) {
     if (WaitForSingleObject(overlapped.hEvent, usb_bounded_read_ms) != WAIT_OBJECT_0) CancelIo(device);
     ok = GetOverlappedResult(device, &overlapped, &count, TRUE) != FALSE;
     if (!ok && GetLastError() == ERROR_OPERATION_ABORTED) ok = true;  // given up: what it moved, maybe 0
+    if (!ok) remember_os_error();
+  } else {
+    remember_os_error();
   }
   CloseHandle(overlapped.hEvent);
   return Transfer{ok || count > 0, count};
@@ -134,6 +152,7 @@ Transfer read_usb(Handle device, void* buffer, std::uint32_t length, UsbAccess o
   if (opened_as == UsbAccess::read_bounded) return read_overlapped(device, buffer, length);
   DWORD count = 0;
   const bool ok = ReadFile(device, buffer, length, &count, nullptr) != FALSE;
+  if (!ok) remember_os_error();
   return Transfer{ok, count};
 }
 
