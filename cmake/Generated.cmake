@@ -6,6 +6,10 @@ set(RAVO_GENERATED_FILES
     ${RAVO_GENERATED_DIR}/include/RavoPrinterDll.h
     ${RAVO_GENERATED_DIR}/command_encoders.h
     ${RAVO_GENERATED_DIR}/families.cpp
+    ${RAVO_GENERATED_DIR}/entry_points.cpp
+    ${RAVO_GENERATED_DIR}/export_bodies.h
+    ${RAVO_GENERATED_DIR}/result_codes.h
+    ${RAVO_GENERATED_DIR}/result_codes.md
     ${RAVO_GENERATED_DIR}/exports_win64.S
     ${RAVO_GENERATED_DIR}/RavoPrinterDll.def
     ${RAVO_GENERATED_DIR}/RavoPrinterDll.mingw.def

@@ -2,7 +2,7 @@
 // caller's bytes in pieces, closes and stops sockets within the call. The connection is the call's own
 // and never enters the network registry, so another thread's ids never reach it, nor its id theirs.
 
-#include "RavoPrinterDll.h"
+#include "export_bodies.h"
 #include "network/address_text.h"
 #include "network/connect.h"
 #include "platform/sockets.h"
@@ -17,7 +17,7 @@ constexpr int send_failed = -3;
 
 }  // namespace
 
-int Netportwrite(int address, int port, int timeoutMs, unsigned int length, const char* data) {
+int ravo::body::Netportwrite(int address, int port, int timeoutMs, unsigned int length, const char* data) {
   using namespace ravo;
   if (data == nullptr && length > 0) return send_failed;  // nothing to send from: nothing is opened
   if (!platform::start_sockets()) return not_started;
@@ -35,7 +35,7 @@ int Netportwrite(int address, int port, int timeoutMs, unsigned int length, cons
 }
 
 // A text without four numbers connects nowhere.
-int NetportwriteByIp(const char* address, int port, int timeoutMs, unsigned int length, const char* data) {
+int ravo::body::NetportwriteByIp(const char* address, int port, int timeoutMs, unsigned int length, const char* data) {
   const auto number = ravo::network::address_from_text(address);
   return number ? Netportwrite(*number, port, timeoutMs, length, data) : not_connected;
 }

@@ -7,7 +7,7 @@
 // retained for the whole call, so that a close from elsewhere ends the call instead of freeing the device
 // under it, and the entry is found again by its device when the call takes it out.
 
-#include "RavoPrinterDll.h"
+#include "export_bodies.h"
 #include "ports/device_lifetime.h"
 #include "ports/local_port.h"
 #include "ports/one_shot.h"
@@ -49,8 +49,8 @@ bool bad_data(const char* data, unsigned int length) { return data == nullptr &&
 }  // namespace
 
 // Codes: the open's own code (-1, -2, -3), -10 when a piece went out with no byte taken, 0 when all went.
-int comportwrite(char* portName, int baudRate, unsigned char, unsigned char, unsigned char, unsigned char,
-                 unsigned int length, char* data) {
+int ravo::body::comportwrite(char* portName, int baudRate, unsigned char, unsigned char, unsigned char, unsigned char,
+                             unsigned int length, char* data) {
   constexpr OneShotCodes codes{ports::no_memory, -10};
   if (bad_data(data, length)) return codes.write_failed;
   platform::Handle handle = ports::open_serial_device(portName, platform::DeviceName::wide_device_namespace, baudRate);
@@ -60,7 +60,7 @@ int comportwrite(char* portName, int baudRate, unsigned char, unsigned char, uns
 
 // Codes: -1 when the port could not be opened (whatever the reason), -2 when a piece went out with no
 // byte taken, 0 when all went.
-int Lptportwrite(char* portName, unsigned int length, char* data) {
+int ravo::body::Lptportwrite(char* portName, unsigned int length, char* data) {
   constexpr OneShotCodes codes{-1, -2};
   if (bad_data(data, length)) return codes.write_failed;
   platform::Handle handle =

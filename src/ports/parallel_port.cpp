@@ -1,6 +1,6 @@
 // Parallel (LPT) ports: OpenLptA, OpenLptW, ReadLpt, WriteLpt, CloseLpt. WriteLpt is the Lpt family's writer.
 
-#include "RavoPrinterDll.h"
+#include "export_bodies.h"
 #include "ports/local_port.h"
 #include "ports/registries.h"
 
@@ -16,21 +16,21 @@ int open_parallel(const char* name, platform::DeviceName form, const platform::T
 
 }  // namespace
 
-int OpenLptA(char* portName) {
+int ravo::body::OpenLptA(char* portName) {
   return open_parallel(portName, platform::DeviceName::as_given, ports::parallel_timeouts);
 }
 
 // No device-namespace prefix here, whatever the name's length; the write time-out is ten times longer.
-int OpenLptW(char* portName) {
+int ravo::body::OpenLptW(char* portName) {
   return open_parallel(portName, platform::DeviceName::wide, ports::parallel_timeouts_long);
 }
 
-int ReadLpt(int port, char* buffer, unsigned short length) {
+int ravo::body::ReadLpt(int port, char* buffer, unsigned short length) {
   return ports::read_registered_port(ports::parallel_ports, port, buffer, length);
 }
 
-int WriteLpt(int port, char* data, int length) {
+int ravo::body::WriteLpt(int port, char* data, int length) {
   return ports::write_registered_port(ports::parallel_ports, port, data, length);
 }
 
-int CloseLpt(int port) { return ports::close_registered_port(ports::parallel_ports, port); }
+int ravo::body::CloseLpt(int port) { return ports::close_registered_port(ports::parallel_ports, port); }

@@ -1,6 +1,6 @@
 // usbportwrite: the first accepted USB printer, opened for one block of bytes and closed again.
 
-#include "RavoPrinterDll.h"
+#include "export_bodies.h"
 #include "ports/one_shot.h"
 
 namespace {
@@ -11,7 +11,7 @@ constexpr int write_failed = -10;
 }  // namespace
 
 // Null data with a positive length is refused by WriteUsb at the first piece: -10, nothing sent.
-int usbportwrite(unsigned int length, char* data) {
+int ravo::body::usbportwrite(unsigned int length, char* data) {
   const int port = OpenUsb();
   if (port < 1) return open_failed;
   const bool all = ravo::ports::write_in_pieces(

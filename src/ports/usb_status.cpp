@@ -1,6 +1,6 @@
 // UsbReadStatues: the one command that waits for the printer's answer.
 
-#include "RavoPrinterDll.h"
+#include "export_bodies.h"
 #include "platform/clock.h"
 
 using namespace ravo;
@@ -14,7 +14,7 @@ constexpr int no_reply = -2;
 
 }  // namespace
 
-int UsbReadStatues(unsigned short port, int n, int timeoutMs) {
+int ravo::body::UsbReadStatues(unsigned short port, int n, int timeoutMs) {
   char request[] = {0x10, 0x04, static_cast<char>(n)};  // DLE EOT n: transmit real-time status
   if (WriteUsb(port, request, 3) <= 0) return not_sent;
   // Unsigned 32-bit arithmetic: a tick that wraps still gives the right difference, and a negative
