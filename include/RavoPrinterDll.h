@@ -486,11 +486,11 @@ RAVO_API int uniCloseNetServ(void);
  *   0: no entry with that handle (the path is not examined).
  *   -1: the path is null, empty or only white space.
  *   -2: no file at the path.
- *   -3: the third argument is not 0 to 3.
- *   -5: no memory for the command, or its write took nothing; also when anything else goes wrong, such as
- *       running out of memory.
+ *   -5: no memory for the picture's commands, or (the raster prints) the one command's write took
+ *       nothing; also when anything else goes wrong, such as running out of memory.
  *   -6: the file does not decode (also when its data ends early), or it is too large for the command's
  *       fields.
+ *   -3: the third argument is not 0 to 3.
  */
 RAVO_API int uniPrintImg1d76(int handle, char* path, int third);
 
@@ -600,8 +600,10 @@ RAVO_API int uniNetworksegmentSet(const char* macText, const char* ipText, const
  *   0: no entry with that handle (the path is not examined).
  *   -1: the path is null, empty or only white space.
  *   -2: no file at the path.
- *   -5: no memory for the bands; also when anything else goes wrong, such as running out of memory.
- *   -6: the file does not decode (also when its data ends early), or it is too large.
+ *   -5: no memory for the picture's commands, or (the raster prints) the one command's write took
+ *       nothing; also when anything else goes wrong, such as running out of memory.
+ *   -6: the file does not decode (also when its data ends early), or it is too large for the command's
+ *       fields.
  */
 RAVO_API int uniPrintImg1b2a(int handle, char* path);
 
@@ -1467,12 +1469,12 @@ RAVO_API int uniConnectNetPort(int address, int port, int timeoutMs);
  *   0: no USB port with that id (the path is not examined).
  *   -1: the path is null, empty or only white space.
  *   -2: no file at the path.
- *   -3: the width index is not 0 to 3.
- *   -4: the picture is narrower than the chosen print width.
- *   -5: no memory for the command, or its write took nothing; also when anything else goes wrong, such as
- *       running out of memory.
+ *   -5: no memory for the picture's commands, or (the raster prints) the one command's write took
+ *       nothing; also when anything else goes wrong, such as running out of memory.
  *   -6: the file does not decode (also when its data ends early), or it is too large for the command's
  *       fields.
+ *   -3: the width index is not 0 to 3.
+ *   -4: the picture is narrower than the chosen print width.
  */
 RAVO_API int usbPrintImg1d76(int port, char* path, int widthIndex);
 

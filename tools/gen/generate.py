@@ -205,11 +205,13 @@ def result_codes(exports, results):
     lines = [f"// {BANNER}", "#pragma once", "// Every named result code of the exports, one namespace per result set.", "",
              "namespace ravo::codes {", ""]
     for name, result_set in results.sets.items():
-        named = [c for c in result_set.codes if c.name and c.number is not None]
-        if not named:
+        included = [c for other in result_set.includes for c in results.sets[other].codes]
+        named = [c for c in result_set.codes if c.name and c.number is not None and c not in included]
+        if not named and not result_set.includes:
             continue
-        lines.append(f"// {', '.join(users.get(name, ['(no export yet)']))}")
+        lines.append(f"// {', '.join(users.get(name, ['the sets that include it']))}")
         lines.append(f"namespace {name} {{")
+        lines += [f"using namespace {other};" for other in result_set.includes]
         lines += [f"inline constexpr int {c.name} = {c.number};" for c in named]
         lines += [f"}}  // namespace {name}", ""]
     lines += ["}  // namespace ravo::codes", ""]

@@ -85,7 +85,8 @@ class Code:
 @dataclass
 class ResultSet:
     name: str
-    codes: list  # Code
+    codes: list  # Code, those of included sets spliced in where the set names them
+    includes: list = field(default_factory=list)  # the names of the sets whose codes it takes
 
     @property
     def otherwise(self):
@@ -212,6 +213,9 @@ def parse_codes(text, where):
     codes = []
     for piece in text.split(";"):
         piece = piece.strip()
+        if re.fullmatch(r"\+[a-z_][a-z0-9_]*", piece):
+            codes.append(Code("include", None, piece[1:], ""))
+            continue
         writer = _WRITER.match(piece)
         if writer:
             codes.append(Code("writer", None, None, writer.group(1)))
@@ -223,6 +227,10 @@ def parse_codes(text, where):
         if name and ".." in value:
             raise SystemExit(f"{where}: a range has no name ('{piece}')")
         codes.append(Code(kind, value, name, meaning.strip()))
+    return codes
+
+
+def _check_codes(codes, where):
     if sum(c.kind == "else" for c in codes) > 1:
         raise SystemExit(f"{where}: more than one else code")
     if any(c.failure for c in codes) and not any(c.kind == "else" for c in codes) \
@@ -231,11 +239,27 @@ def parse_codes(text, where):
     names = [c.name for c in codes if c.name]
     if len(names) != len(set(names)):
         raise SystemExit(f"{where}: a code name is given twice")
-    return codes
+
+
+def _splice_includes(sets, wheres):
+    """Replaces each "+set" entry by that set's codes (a set that includes another is read after it)."""
+    for name, result_set in sets.items():
+        codes = []
+        for code in result_set.codes:
+            if code.kind != "include":
+                codes.append(code)
+                continue
+            if code.name not in sets or code.name == name:
+                raise SystemExit(f"{wheres[name]}: '+{code.name}' names no other result set")
+            codes += sets[code.name].codes
+            result_set.includes.append(code.name)
+        result_set.codes = codes
+        _check_codes(codes, wheres[name])
 
 
 def read_exports(path):
     table = ExportTable([], [], {}, {}, {})
+    wheres = {}
     for section, where, cells in _rows(path):
         if section == "families":
             prefix, id_type, writer, first, built = cells
@@ -256,6 +280,7 @@ def read_exports(path):
             if name in table.result_sets:
                 raise SystemExit(f"{where}: result set '{name}' given twice")
             table.result_sets[name] = ResultSet(name, parse_codes(codes, where))
+            wheres[name] = where
         elif section == "commands":
             stem, results = cells
             table.command_results[stem] = results
@@ -265,6 +290,7 @@ def read_exports(path):
             table.parameters[cells[0]] = (cells[1] == "yes", cells[2])
         else:
             raise SystemExit(f"{where}: row outside [families], [functions], [results], [commands], [parameters]")
+    _splice_includes(table.result_sets, wheres)
     for function in table.functions:
         if function.results not in table.result_sets:
             raise SystemExit(f"{function.name}: result set '{function.results}' is not in [results]")
