@@ -642,7 +642,7 @@ RAVO_API int uniselectOrCancleCustomChar(int handle, int n);
  * for a length outside 0..204795 or null data.
  * Results:
  *   0: a length outside 0 to 204795, or null data with a length (nothing sent).
- *   otherwise the writer's result.
+ *   Otherwise the writer's result.
  */
 RAVO_API int unidefineuserDefinedCharacters(int handle, int c1, int c2, char* const charData, int length);
 /* ESC *: bit image: 1B 2A m nL nH, then nL + 256 nH data bytes (m 0 or 1) or three times as many (m 32 or
@@ -650,7 +650,7 @@ RAVO_API int unidefineuserDefinedCharacters(int handle, int c1, int c2, char* co
  * Results:
  *   -1: m is not 0, 1, 32 or 33 (nothing sent).
  *   0: nL or nH outside 0 to 255, or null data (nothing sent).
- *   otherwise the writer's result.
+ *   Otherwise the writer's result.
  */
 RAVO_API int uniselectBmpModel(int handle, int m, int nL, int nH, char* const imageData);
 /* ESC - n: underline mode on or off: 1B 2D n */
@@ -669,7 +669,7 @@ RAVO_API int uniinitializePrinter(int handle);
  * outside 0..204797 or a null list.
  * Results:
  *   0: a count outside 0 to 204797, or a null list with a count (nothing sent).
- *   otherwise the writer's result.
+ *   Otherwise the writer's result.
  */
 RAVO_API int unisetHorizontalmovementPosition(int handle, char* const tabs, int count);
 /* ESC E n: emphasized mode on or off: 1B 45 n */
@@ -782,7 +782,7 @@ RAVO_API int uniSpecifiesOrCancelsVariousPDF417SymbolOptions(int handle, int n);
  * a length outside 0..204792 or null data.
  * Results:
  *   0: a length outside 0 to 204792, or null data with a length (nothing sent).
- *   otherwise the writer's result.
+ *   Otherwise the writer's result.
  */
 RAVO_API int uniStoresSymbolDataInThePDF417SymbolStorageArea(int handle, int pL, int pH, char* const data, int length);
 /* GS ( k 30 52: PDF417 stored size: 1D 28 6B 03 00 30 52 30 */
@@ -797,7 +797,7 @@ RAVO_API int uniSpecifiesTheModeForMaxiCodeSymbol(int handle, int n);
  * for a length outside 0..204792 or null data.
  * Results:
  *   0: a length outside 0 to 204792, or null data with a length (nothing sent).
- *   otherwise the writer's result.
+ *   Otherwise the writer's result.
  */
 RAVO_API int uniStoresSymbolDataInItheMaxiCodeSymbolStorageArea(int handle, int pL, int pH, char* const data, int length);
 /* GS ( k 32 51: print the stored MaxiCode: 1D 28 6B 03 00 32 51 30 */
@@ -1012,7 +1012,7 @@ RAVO_API int UsbhorizontalPositioning(unsigned short port);
  * outside 0..204797 or a null list.
  * Results:
  *   0: a count outside 0 to 204797, or a null list with a count (nothing sent).
- *   otherwise the writer's result.
+ *   Otherwise the writer's result.
  */
 RAVO_API int ComsetHorizontalmovementPosition(unsigned short port, char* const tabs, int count);
 RAVO_API int LptsetHorizontalmovementPosition(unsigned short port, char* const tabs, int count);
@@ -1191,7 +1191,7 @@ RAVO_API int UsbopenOrCloseAutoReturnPrintState(unsigned short port, int n);
  * for a length outside 0..204795 or null data.
  * Results:
  *   0: a length outside 0 to 204795, or null data with a length (nothing sent).
- *   otherwise the writer's result.
+ *   Otherwise the writer's result.
  */
 RAVO_API int ComdefineuserDefinedCharacters(unsigned short port, int c1, int c2, char* const charData, int length);
 RAVO_API int LptdefineuserDefinedCharacters(unsigned short port, int c1, int c2, char* const charData, int length);
@@ -1330,7 +1330,7 @@ RAVO_API int UsbSpecifiesOrCancelsVariousPDF417SymbolOptions(unsigned short port
  * a length outside 0..204792 or null data.
  * Results:
  *   0: a length outside 0 to 204792, or null data with a length (nothing sent).
- *   otherwise the writer's result.
+ *   Otherwise the writer's result.
  */
 RAVO_API int ComStoresSymbolDataInThePDF417SymbolStorageArea(unsigned short port, int pL, int pH, char* const data, int length);
 RAVO_API int LptStoresSymbolDataInThePDF417SymbolStorageArea(unsigned short port, int pL, int pH, char* const data, int length);
@@ -1360,7 +1360,7 @@ RAVO_API int UsbSpecifiesTheModeForMaxiCodeSymbol(unsigned short port, int n);
  * for a length outside 0..204792 or null data.
  * Results:
  *   0: a length outside 0 to 204792, or null data with a length (nothing sent).
- *   otherwise the writer's result.
+ *   Otherwise the writer's result.
  */
 RAVO_API int ComStoresSymbolDataInItheMaxiCodeSymbolStorageArea(unsigned short port, int pL, int pH, char* const data, int length);
 RAVO_API int LptStoresSymbolDataInItheMaxiCodeSymbolStorageArea(unsigned short port, int pL, int pH, char* const data, int length);
@@ -1399,7 +1399,7 @@ RAVO_API int UsbTwobarCodes(unsigned short port, char* data, int moduleSize, int
  * Results:
  *   -1: m is not 0, 1, 32 or 33 (nothing sent).
  *   0: nL or nH outside 0 to 255, or null data (nothing sent).
- *   otherwise the writer's result.
+ *   Otherwise the writer's result.
  */
 RAVO_API int ComselectBmpModel(unsigned short port, int m, int nL, int nH, char* const imageData);
 RAVO_API int LptselectBmpModel(unsigned short port, int m, int nL, int nH, char* const imageData);

@@ -225,7 +225,7 @@ def code_value_text(code):
 def code_text(code):
     """One code for a reader: value and meaning."""
     if code.kind == "writer":
-        return code.meaning
+        return code.meaning[0].upper() + code.meaning[1:]
     extra = "; also when anything else goes wrong, such as running out of memory" if code.kind == "else" else ""
     return f"{code.value}: {code.meaning}{extra}"
 
