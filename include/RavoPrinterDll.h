@@ -92,8 +92,9 @@ RAVO_API int CloseUsb(int port);
  * Results:
  *   1..: the new port id.
  *   -1: the device could not be opened (no such port, in use, no access, an empty or null name).
- *   -2: no memory for the port's records (the device is closed again); also when anything else goes
- *       wrong, such as running out of memory.
+ *   -2: no memory for the port's records (the device is closed again), and the serial opens never return
+ *       -3, as their line settings take no memory of their own; also when anything else goes wrong, such as
+ *       running out of memory.
  */
 RAVO_API int OpenLptW(char* portName);
 
@@ -102,8 +103,9 @@ RAVO_API int OpenLptW(char* portName);
  * Results:
  *   1..: the new port id.
  *   -1: the device could not be opened (no such port, in use, no access, an empty or null name).
- *   -2: no memory for the port's records (the device is closed again); also when anything else goes
- *       wrong, such as running out of memory.
+ *   -2: no memory for the port's records (the device is closed again), and the serial opens never return
+ *       -3, as their line settings take no memory of their own; also when anything else goes wrong, such as
+ *       running out of memory.
  */
 RAVO_API int OpenLptA(char* portName);
 
@@ -137,8 +139,9 @@ RAVO_API int CloseLpt(int port);
  * Results:
  *   1..: the new port id.
  *   -1: the device could not be opened (no such port, in use, no access, an empty or null name).
- *   -2: no memory for the port's records (the device is closed again); also when anything else goes
- *       wrong, such as running out of memory.
+ *   -2: no memory for the port's records (the device is closed again), and the serial opens never return
+ *       -3, as their line settings take no memory of their own; also when anything else goes wrong, such as
+ *       running out of memory.
  */
 RAVO_API int OpenComW(char* portName, int baudRate, unsigned char unused1, unsigned char unused2, unsigned char unused3, unsigned char unused4);
 
@@ -148,8 +151,9 @@ RAVO_API int OpenComW(char* portName, int baudRate, unsigned char unused1, unsig
  * Results:
  *   1..: the new port id.
  *   -1: the device could not be opened (no such port, in use, no access, an empty or null name).
- *   -2: no memory for the port's records (the device is closed again); also when anything else goes
- *       wrong, such as running out of memory.
+ *   -2: no memory for the port's records (the device is closed again), and the serial opens never return
+ *       -3, as their line settings take no memory of their own; also when anything else goes wrong, such as
+ *       running out of memory.
  */
 RAVO_API int OpenComA(char* portName, int baudRate);
 
