@@ -7,13 +7,11 @@
 #include "network/connect.h"
 #include "platform/sockets.h"
 #include "ports/one_shot.h"
+#include "result_codes.h"
 
 namespace {
 
-constexpr int all_sent = 0;
-constexpr int not_started = -1;
-constexpr int not_connected = -2;
-constexpr int send_failed = -3;
+using namespace ravo::codes::net_one_shot;
 
 }  // namespace
 

@@ -10,13 +10,11 @@
 #include "network/net_entry.h"
 #include "platform/sockets.h"
 #include "ports/registries.h"
+#include "result_codes.h"
 
 namespace {
 
 using namespace ravo;
-
-// A network function's code for a port id that names no connection.
-constexpr int unknown_port = -2;
 
 // Registers a connection, or closes it when the registry cannot grow.
 int register_connection(std::int32_t address, std::int32_t port, const network::Connection& made) {
@@ -25,7 +23,7 @@ int register_connection(std::int32_t address, std::int32_t port, const network::
     return ports::network_ports.append(ports::net_fs_type{address, port, made.socket});
   } catch (const std::bad_alloc&) {
     platform::close_socket(made.socket);
-    return network::no_socket_made;
+    return codes::connect::no_socket;
   }
 }
 
@@ -44,20 +42,22 @@ int ravo::body::ConnectNetPort(int address, int port, int timeoutMs) {
 // A text without four numbers is refused before any socket is made.
 int ravo::body::ConnectNetPortByIp(const char* address, int port, int timeoutMs) {
   const auto number = network::address_from_text(address);
-  return number ? ConnectNetPort(*number, port, timeoutMs) : network::connect_refused;
+  return number ? ConnectNetPort(*number, port, timeoutMs) : codes::connect::refused;
 }
 
 int ravo::body::WriteToNetPort(int port, const char* data, int length) {
-  return ports::network_ports.with_entry(
-      port, unknown_port, [&](const ports::net_fs_type& entry) { return ports::write_net_entry(entry, data, length); });
+  return ports::network_ports.with_entry(port, codes::net_write::unknown_port, [&](const ports::net_fs_type& entry) {
+    return ports::write_net_entry(entry, data, length);
+  });
 }
 
 int ravo::body::ReadFromNetPort(int port, char* buffer, int size) {
-  return ports::network_ports.with_entry(
-      port, unknown_port, [&](const ports::net_fs_type& entry) { return ports::read_net_entry(entry, buffer, size); });
+  return ports::network_ports.with_entry(port, codes::net_read::unknown_port, [&](const ports::net_fs_type& entry) {
+    return ports::read_net_entry(entry, buffer, size);
+  });
 }
 
 int ravo::body::CloseNetPor(int port) {
   const auto entry = ports::network_ports.remove(port);
-  return entry ? ports::close_net_entry(*entry) : unknown_port;
+  return entry ? ports::close_net_entry(*entry) : codes::net_close::unknown_port;
 }

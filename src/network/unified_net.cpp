@@ -8,6 +8,7 @@
 #include "network/connect.h"
 #include "platform/sockets.h"
 #include "ports/registries.h"
+#include "result_codes.h"
 
 int ravo::body::uniConnectNetPort(int address, int port, int timeoutMs) {
   using namespace ravo;
@@ -20,12 +21,12 @@ int ravo::body::uniConnectNetPort(int address, int port, int timeoutMs) {
     return ports::unified_handles.append(entry);
   } catch (const std::bad_alloc&) {
     platform::close_socket(made.socket);
-    return network::no_socket_made;
+    return codes::connect::no_socket;
   }
 }
 
 // A text without four numbers is refused before any socket is made.
 int ravo::body::uniConnectNetPortByIp(const char* address, int port, int timeoutMs) {
   const auto number = ravo::network::address_from_text(address);
-  return number ? uniConnectNetPort(*number, port, timeoutMs) : ravo::network::connect_refused;
+  return number ? uniConnectNetPort(*number, port, timeoutMs) : ravo::codes::connect::refused;
 }

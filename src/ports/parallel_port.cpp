@@ -3,6 +3,7 @@
 #include "export_bodies.h"
 #include "ports/local_port.h"
 #include "ports/registries.h"
+#include "result_codes.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ using namespace ravo;
 
 int open_parallel(const char* name, platform::DeviceName form, const platform::Timeouts& timeouts) {
   platform::Handle handle = ports::open_local_device(name, form, timeouts);
-  if (handle == nullptr) return ports::open_failed;
+  if (handle == nullptr) return codes::local_open::open_failed;
   return ports::register_local_port(ports::parallel_ports, name, handle);
 }
 

@@ -3,6 +3,7 @@
 #include "export_bodies.h"
 #include "ports/local_port.h"
 #include "ports/registries.h"
+#include "result_codes.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ using namespace ravo;
 
 int open_serial(const char* name, platform::DeviceName form, int baud_rate) {
   platform::Handle handle = ports::open_serial_device(name, form, baud_rate);
-  if (handle == nullptr) return ports::open_failed;
+  if (handle == nullptr) return codes::local_open::open_failed;
   return ports::register_local_port(ports::serial_ports, name, handle);
 }
 

@@ -11,6 +11,7 @@
 #include "ports/local_port.h"
 #include "ports/registries.h"
 #include "ports/usb_entry.h"
+#include "result_codes.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ int register_unified(fs_type entry, platform::Handle handle) {
     return ports::unified_handles.append(entry);
   } catch (const std::bad_alloc&) {
     platform::close(handle);
-    return ports::no_memory;
+    return codes::uni_open::no_memory;
   }
 }
 
@@ -39,7 +40,7 @@ void fill_local_block(Block& block, const char* name, platform::Handle handle) {
 // Exactly the serial open with the 8-bit name: serial time-outs and line settings.
 int ravo::body::uniOpenCom(char* portName, int baudRate) {
   platform::Handle handle = ports::open_serial_device(portName, platform::DeviceName::as_given, baudRate);
-  if (handle == nullptr) return ports::open_failed;
+  if (handle == nullptr) return codes::uni_open::open_failed;
   fs_type entry{};
   fill_local_block(entry.com, portName, handle);
   entry.kind = ports::COM;
@@ -50,7 +51,7 @@ int ravo::body::uniOpenCom(char* portName, int baudRate) {
 int ravo::body::uniOpenLpt(char* portName) {
   platform::Handle handle =
       ports::open_local_device(portName, platform::DeviceName::as_given, ports::parallel_timeouts);
-  if (handle == nullptr) return ports::open_failed;
+  if (handle == nullptr) return codes::uni_open::open_failed;
   fs_type entry{};
   fill_local_block(entry.lpt, portName, handle);
   entry.kind = ports::LPT;

@@ -2,11 +2,12 @@
 
 #include "export_bodies.h"
 #include "ports/one_shot.h"
+#include "result_codes.h"
 
 namespace {
 
-constexpr int open_failed = -4;
-constexpr int write_failed = -10;
+using ravo::codes::usb_one_shot::open_failed;
+using ravo::codes::usb_one_shot::write_failed;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "export_bodies.h"
 #include "platform/clock.h"
+#include "result_codes.h"
 
 using namespace ravo;
 
@@ -9,8 +10,8 @@ namespace {
 
 constexpr std::uint32_t poll_interval_ms = 500;
 constexpr int reply_buffer = 24;
-constexpr int not_sent = -1;
-constexpr int no_reply = -2;
+using codes::usb_status::no_reply;
+using codes::usb_status::not_sent;
 
 }  // namespace
 
