@@ -6,6 +6,10 @@ set(RAVO_GENERATED_FILES
     ${RAVO_GENERATED_DIR}/include/RavoPrinterDll.h
     ${RAVO_GENERATED_DIR}/command_encoders.h
     ${RAVO_GENERATED_DIR}/families.cpp
+    ${RAVO_GENERATED_DIR}/entry_points.cpp
+    ${RAVO_GENERATED_DIR}/export_bodies.h
+    ${RAVO_GENERATED_DIR}/result_codes.h
+    ${RAVO_GENERATED_DIR}/result_codes.md
     ${RAVO_GENERATED_DIR}/exports_win64.S
     ${RAVO_GENERATED_DIR}/RavoPrinterDll.def
     ${RAVO_GENERATED_DIR}/RavoPrinterDll.mingw.def
@@ -27,3 +31,9 @@ add_custom_target(public-header
   COMMAND ${CMAKE_COMMAND} -E copy ${RAVO_GENERATED_DIR}/include/RavoPrinterDll.h
           ${PROJECT_SOURCE_DIR}/include/RavoPrinterDll.h
   DEPENDS ${RAVO_GENERATED_DIR}/include/RavoPrinterDll.h)
+
+# The README's table of result codes, between its markers; a test fails when it is stale.
+add_custom_target(readme-result-codes
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/gen/readme_section.py
+          --table ${RAVO_GENERATED_DIR}/result_codes.md --readme ${PROJECT_SOURCE_DIR}/README.md
+  DEPENDS ${RAVO_GENERATED_DIR}/result_codes.md)

@@ -16,9 +16,13 @@ work=${2:-$source_dir/build/fuzz}
 clang=$(command -v clang++ || command -v clang++-14)
 mkdir -p "$work"
 cd "$work"
+# The library's sources include generated headers (the named result codes).
+python3 "$source_dir/tools/gen/generate.py" --commands "$source_dir/src/commands/commands.tbl" \
+  --exports "$source_dir/src/frame/exports.tbl" --out "$work/generated"
 
 flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-  -DRAVO_MAX_PICTURE_PIXELS=(1ull<<20) -DFUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION -I$source_dir/src -I$source_dir/fuzz"
+  -DRAVO_MAX_PICTURE_PIXELS=(1ull<<20) -DFUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION -I$source_dir/src -I$source_dir/fuzz
+  -I$work/generated -I$work/generated/include"
 library="$source_dir/src/platform/picture_allocation.cpp
   $source_dir/src/platform/os_error_record.cpp $source_dir/src/platform/linux/os_error.cpp
   $source_dir/src/platform/linux/bmp_reader.cpp $source_dir/src/platform/linux/gif_decoder.cpp

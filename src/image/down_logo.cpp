@@ -5,12 +5,13 @@
 
 #include "image/picture_file.h"
 #include "image/sampling.h"
+#include "result_codes.h"
 
 namespace ravo::image {
 
 namespace {
 
-constexpr int not_stored = 0;
+using codes::logo_store::not_stored;
 constexpr commands::ResultRule stored_or_not{not_stored, 1};
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The exported picture prints addressed by unified handle or USB port id. Built once uniWrite and
 // WriteUsb are: each looks its id up in the table its writer uses.
 
-#include "RavoPrinterDll.h"
+#include "export_bodies.h"
 #include "image/picture_prints.h"
 #include "ports/registries.h"
 
@@ -12,14 +12,14 @@ bool usb_port_open(int port) { return ravo::ports::usb_ports.find(port).has_valu
 
 }  // namespace
 
-int uniPrintImg1b2a(int handle, char* path) {
+int ravo::body::uniPrintImg1b2a(int handle, char* path) {
   return ravo::image::print_column_bands(uniWrite, unified_handle_open, handle, path);
 }
 
-int uniPrintImg1d76(int handle, char* path, int third) {
+int ravo::body::uniPrintImg1d76(int handle, char* path, int third) {
   return ravo::image::print_raster_image(uniWrite, unified_handle_open, handle, path, third);
 }
 
-int usbPrintImg1d76(int port, char* path, int widthIndex) {
+int ravo::body::usbPrintImg1d76(int port, char* path, int widthIndex) {
   return ravo::image::print_usb_raster_image(WriteUsb, usb_port_open, port, path, widthIndex);
 }

@@ -1,4 +1,5 @@
 #include "network/connect.h"
+#include "result_codes.h"
 
 namespace ravo::network {
 
@@ -20,12 +21,12 @@ std::uint16_t wire_port(std::int32_t port) { return static_cast<std::uint16_t>(p
 platform::Socket new_socket(bool blocking, int& code) {
   const platform::Socket socket = platform::open_tcp_socket();
   if (socket == platform::no_socket) {
-    code = no_socket_made;
+    code = codes::connect::no_socket;
     return socket;
   }
   if (!platform::set_blocking(socket, blocking)) {
     platform::close_socket(socket);
-    code = mode_not_set;
+    code = codes::connect::mode_not_set;
     return platform::no_socket;
   }
   // No send buffer: a send returns once the stack has taken the bytes towards the printer.
@@ -41,12 +42,12 @@ Connection connect_blocking(std::int32_t address, std::int32_t port, int timeout
   const platform::Socket socket = new_socket(true, code);
   if (socket == platform::no_socket) return {code, socket};
   if (!platform::connect_ipv4(socket, static_cast<std::uint32_t>(address), wire_port(port)))
-    return failed(socket, connect_refused);
+    return failed(socket, codes::connect::refused);
   switch (wait(socket, timeout_ms)) {
     case 0:
-      return failed(socket, not_ready_in_time);
+      return failed(socket, codes::connect::not_ready);
     case -1:
-      return failed(socket, wait_failed);
+      return failed(socket, codes::connect::wait_failed);
     default:
       return {0, socket};
   }
@@ -58,18 +59,18 @@ Connection connect_bounded(std::int32_t address, std::int32_t port, int timeout_
   if (socket == platform::no_socket) return {code, socket};
   // The connect must report a pending connection; whatever error it gives is taken for that.
   if (platform::connect_ipv4(socket, static_cast<std::uint32_t>(address), wire_port(port)))
-    return failed(socket, connect_refused);
+    return failed(socket, codes::connect::refused);
   switch (wait(socket, timeout_ms)) {
     case 0:
-      return failed(socket, not_ready_in_time);
+      return failed(socket, codes::connect::not_ready);
     case -1:
-      return failed(socket, wait_failed);
+      return failed(socket, codes::connect::wait_failed);
     default:
       break;
   }
   // The wait also ends for a refused connection (at once on Linux, and on Windows through the exception
   // set): only a socket without a pending error is connected.
-  if (platform::connect_failed(socket)) return failed(socket, not_ready_in_time);
+  if (platform::connect_failed(socket)) return failed(socket, codes::connect::not_ready);
   platform::set_blocking(socket, true);
   return {0, socket};
 }

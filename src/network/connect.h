@@ -8,14 +8,6 @@
 
 namespace ravo::network {
 
-// The connect codes.
-inline constexpr int no_socket_made = -1;     // also when sockets were not started
-inline constexpr int mode_not_set = -2;       // the blocking mode could not be set
-inline constexpr int not_ready_in_time = -3;  // nothing ready within the time-out (or the connection failed)
-inline constexpr int wait_failed = -4;
-inline constexpr int connect_refused = -5;  // connect failed, or did not report a pending connection;
-                                            // also an address text without four numbers
-
 struct Connection {
   int code;  // 0 when connected
   platform::Socket socket;

@@ -2,22 +2,20 @@
 // caller's bytes in pieces, closes and stops sockets within the call. The connection is the call's own
 // and never enters the network registry, so another thread's ids never reach it, nor its id theirs.
 
-#include "RavoPrinterDll.h"
+#include "export_bodies.h"
 #include "network/address_text.h"
 #include "network/connect.h"
 #include "platform/sockets.h"
 #include "ports/one_shot.h"
+#include "result_codes.h"
 
 namespace {
 
-constexpr int all_sent = 0;
-constexpr int not_started = -1;
-constexpr int not_connected = -2;
-constexpr int send_failed = -3;
+using namespace ravo::codes::net_one_shot;
 
 }  // namespace
 
-int Netportwrite(int address, int port, int timeoutMs, unsigned int length, const char* data) {
+int ravo::body::Netportwrite(int address, int port, int timeoutMs, unsigned int length, const char* data) {
   using namespace ravo;
   if (data == nullptr && length > 0) return send_failed;  // nothing to send from: nothing is opened
   if (!platform::start_sockets()) return not_started;
@@ -35,7 +33,7 @@ int Netportwrite(int address, int port, int timeoutMs, unsigned int length, cons
 }
 
 // A text without four numbers connects nowhere.
-int NetportwriteByIp(const char* address, int port, int timeoutMs, unsigned int length, const char* data) {
+int ravo::body::NetportwriteByIp(const char* address, int port, int timeoutMs, unsigned int length, const char* data) {
   const auto number = ravo::network::address_from_text(address);
   return number ? Netportwrite(*number, port, timeoutMs, length, data) : not_connected;
 }

@@ -4,19 +4,17 @@
 
 #include <new>
 
-#include "RavoPrinterDll.h"
+#include "export_bodies.h"
 #include "network/address_text.h"
 #include "network/connect.h"
 #include "network/net_entry.h"
 #include "platform/sockets.h"
 #include "ports/registries.h"
+#include "result_codes.h"
 
 namespace {
 
 using namespace ravo;
-
-// A network function's code for a port id that names no connection.
-constexpr int unknown_port = -2;
 
 // Registers a connection, or closes it when the registry cannot grow.
 int register_connection(std::int32_t address, std::int32_t port, const network::Connection& made) {
@@ -25,39 +23,41 @@ int register_connection(std::int32_t address, std::int32_t port, const network::
     return ports::network_ports.append(ports::net_fs_type{address, port, made.socket});
   } catch (const std::bad_alloc&) {
     platform::close_socket(made.socket);
-    return network::no_socket_made;
+    return codes::connect::no_socket;
   }
 }
 
 }  // namespace
 
-int InitNetSev() { return platform::start_sockets() ? 1 : 0; }
-int uniInitNetSev() { return InitNetSev(); }
+int ravo::body::InitNetSev() { return platform::start_sockets() ? 1 : 0; }
+int ravo::body::uniInitNetSev() { return InitNetSev(); }
 
-int CloseNetServ() { return platform::stop_sockets() ? 1 : 0; }
-int uniCloseNetServ() { return CloseNetServ(); }
+int ravo::body::CloseNetServ() { return platform::stop_sockets() ? 1 : 0; }
+int ravo::body::uniCloseNetServ() { return CloseNetServ(); }
 
-int ConnectNetPort(int address, int port, int timeoutMs) {
+int ravo::body::ConnectNetPort(int address, int port, int timeoutMs) {
   return register_connection(address, port, network::connect_blocking(address, port, timeoutMs));
 }
 
 // A text without four numbers is refused before any socket is made.
-int ConnectNetPortByIp(const char* address, int port, int timeoutMs) {
+int ravo::body::ConnectNetPortByIp(const char* address, int port, int timeoutMs) {
   const auto number = network::address_from_text(address);
-  return number ? ConnectNetPort(*number, port, timeoutMs) : network::connect_refused;
+  return number ? ConnectNetPort(*number, port, timeoutMs) : codes::connect::refused;
 }
 
-int WriteToNetPort(int port, const char* data, int length) {
-  return ports::network_ports.with_entry(
-      port, unknown_port, [&](const ports::net_fs_type& entry) { return ports::write_net_entry(entry, data, length); });
+int ravo::body::WriteToNetPort(int port, const char* data, int length) {
+  return ports::network_ports.with_entry(port, codes::net_write::unknown_port, [&](const ports::net_fs_type& entry) {
+    return ports::write_net_entry(entry, data, length);
+  });
 }
 
-int ReadFromNetPort(int port, char* buffer, int size) {
-  return ports::network_ports.with_entry(
-      port, unknown_port, [&](const ports::net_fs_type& entry) { return ports::read_net_entry(entry, buffer, size); });
+int ravo::body::ReadFromNetPort(int port, char* buffer, int size) {
+  return ports::network_ports.with_entry(port, codes::net_read::unknown_port, [&](const ports::net_fs_type& entry) {
+    return ports::read_net_entry(entry, buffer, size);
+  });
 }
 
-int CloseNetPor(int port) {
+int ravo::body::CloseNetPor(int port) {
   const auto entry = ports::network_ports.remove(port);
-  return entry ? ports::close_net_entry(*entry) : unknown_port;
+  return entry ? ports::close_net_entry(*entry) : codes::net_close::unknown_port;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "RavoPrinterDll.h"
+#include "export_bodies.h"
 #include "network/segment_protocol.h"
 #include "platform/sockets.h"
 
@@ -24,7 +24,7 @@ thread_local std::string found;
 
 }  // namespace
 
-char* uniNetworksegmentquery() {
+char* ravo::body::uniNetworksegmentquery() {
   found.clear();
   const platform::Socket socket = segment_socket();
   if (socket == platform::no_socket) return found.data();
@@ -48,8 +48,8 @@ char* uniNetworksegmentquery() {
   return found.data();
 }
 
-int uniNetworksegmentSet(const char* macText, const char* ipText, const char* maskText, const char* gatewayText,
-                         int setting) {
+int ravo::body::uniNetworksegmentSet(const char* macText, const char* ipText, const char* maskText,
+                                     const char* gatewayText, int setting) {
   const auto datagram = network::settings_datagram(macText, ipText, maskText, gatewayText, setting);
   if (!datagram) return 0;  // a text without all its numbers: nothing is sent
   const platform::Socket socket = segment_socket();

@@ -3,13 +3,14 @@
 
 #include <new>
 
-#include "RavoPrinterDll.h"
+#include "export_bodies.h"
 #include "network/address_text.h"
 #include "network/connect.h"
 #include "platform/sockets.h"
 #include "ports/registries.h"
+#include "result_codes.h"
 
-int uniConnectNetPort(int address, int port, int timeoutMs) {
+int ravo::body::uniConnectNetPort(int address, int port, int timeoutMs) {
   using namespace ravo;
   const network::Connection made = network::connect_bounded(address, port, timeoutMs);
   if (made.code != 0) return made.code;
@@ -20,12 +21,12 @@ int uniConnectNetPort(int address, int port, int timeoutMs) {
     return ports::unified_handles.append(entry);
   } catch (const std::bad_alloc&) {
     platform::close_socket(made.socket);
-    return network::no_socket_made;
+    return codes::connect::no_socket;
   }
 }
 
 // A text without four numbers is refused before any socket is made.
-int uniConnectNetPortByIp(const char* address, int port, int timeoutMs) {
+int ravo::body::uniConnectNetPortByIp(const char* address, int port, int timeoutMs) {
   const auto number = ravo::network::address_from_text(address);
-  return number ? uniConnectNetPort(*number, port, timeoutMs) : ravo::network::connect_refused;
+  return number ? uniConnectNetPort(*number, port, timeoutMs) : ravo::codes::connect::refused;
 }

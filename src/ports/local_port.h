@@ -9,6 +9,7 @@
 #include "ports/device_lifetime.h"
 #include "ports/records.h"
 #include "ports/registry.h"
+#include "result_codes.h"
 
 namespace ravo::ports {
 
@@ -18,10 +19,6 @@ inline constexpr platform::Timeouts serial_timeouts{0, 2, 20, 0, 0};
 inline constexpr platform::Timeouts parallel_timeouts{0, 20, 20, 1, 2000};
 // ...or after 20000 + 1 ms per byte, for the ports opened with the UTF-16 name.
 inline constexpr platform::Timeouts parallel_timeouts_long{0, 20, 20, 1, 20000};
-
-// An open's codes: the device could not be opened; memory for the port's records could not be had.
-constexpr int open_failed = -1;
-constexpr int no_memory = -2;
 
 // Opens the named device exclusively and applies the time-outs; nullptr when it cannot be opened.
 platform::Handle open_local_device(const char* name, platform::DeviceName form, const platform::Timeouts& timeouts);
@@ -41,7 +38,7 @@ int register_local_port(Registry<Record, IdRule>& registry, const char* name, pl
     return registry.append(record);
   } catch (const std::bad_alloc&) {
     platform::close(handle);
-    return no_memory;
+    return codes::local_open::no_memory;
   }
 }
 

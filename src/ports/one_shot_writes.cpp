@@ -7,11 +7,12 @@
 // retained for the whole call, so that a close from elsewhere ends the call instead of freeing the device
 // under it, and the entry is found again by its device when the call takes it out.
 
-#include "RavoPrinterDll.h"
+#include "export_bodies.h"
 #include "ports/device_lifetime.h"
 #include "ports/local_port.h"
 #include "ports/one_shot.h"
 #include "ports/registries.h"
+#include "result_codes.h"
 
 namespace {
 
@@ -48,23 +49,24 @@ bool bad_data(const char* data, unsigned int length) { return data == nullptr &&
 
 }  // namespace
 
-// Codes: the open's own code (-1, -2, -3), -10 when a piece went out with no byte taken, 0 when all went.
-int comportwrite(char* portName, int baudRate, unsigned char, unsigned char, unsigned char, unsigned char,
-                 unsigned int length, char* data) {
-  constexpr OneShotCodes codes{ports::no_memory, -10};
-  if (bad_data(data, length)) return codes.write_failed;
+// The codes of com_one_shot: 0 when all went, -1 or -2 when the port could not be opened or registered,
+// -10 when a piece went out with no byte taken.
+int ravo::body::comportwrite(char* portName, int baudRate, unsigned char, unsigned char, unsigned char, unsigned char,
+                             unsigned int length, char* data) {
+  constexpr OneShotCodes results{codes::com_one_shot::no_memory, codes::com_one_shot::write_failed};
+  if (bad_data(data, length)) return results.write_failed;
   platform::Handle handle = ports::open_serial_device(portName, platform::DeviceName::wide_device_namespace, baudRate);
-  if (handle == nullptr) return ports::open_failed;
-  return write_once(ports::serial_ports, portName, handle, data, length, codes);
+  if (handle == nullptr) return codes::com_one_shot::open_failed;
+  return write_once(ports::serial_ports, portName, handle, data, length, results);
 }
 
-// Codes: -1 when the port could not be opened (whatever the reason), -2 when a piece went out with no
-// byte taken, 0 when all went.
-int Lptportwrite(char* portName, unsigned int length, char* data) {
-  constexpr OneShotCodes codes{-1, -2};
-  if (bad_data(data, length)) return codes.write_failed;
+// The codes of lpt_one_shot: 0 when all went, -1 when the port could not be opened (whatever the
+// reason), -2 when a piece went out with no byte taken.
+int ravo::body::Lptportwrite(char* portName, unsigned int length, char* data) {
+  constexpr OneShotCodes results{codes::lpt_one_shot::open_failed, codes::lpt_one_shot::write_failed};
+  if (bad_data(data, length)) return results.write_failed;
   platform::Handle handle =
       ports::open_local_device(portName, platform::DeviceName::wide, ports::parallel_timeouts_long);
-  if (handle == nullptr) return -1;
-  return write_once(ports::parallel_ports, portName, handle, data, length, codes);
+  if (handle == nullptr) return codes::lpt_one_shot::open_failed;
+  return write_once(ports::parallel_ports, portName, handle, data, length, results);
 }

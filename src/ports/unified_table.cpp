@@ -5,12 +5,13 @@
 #include <cstring>
 #include <new>
 
-#include "RavoPrinterDll.h"
+#include "export_bodies.h"
 #include "network/net_entry.h"
 #include "ports/device_lifetime.h"
 #include "ports/local_port.h"
 #include "ports/registries.h"
 #include "ports/usb_entry.h"
+#include "result_codes.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ int register_unified(fs_type entry, platform::Handle handle) {
     return ports::unified_handles.append(entry);
   } catch (const std::bad_alloc&) {
     platform::close(handle);
-    return ports::no_memory;
+    return codes::uni_open::no_memory;
   }
 }
 
@@ -37,9 +38,9 @@ void fill_local_block(Block& block, const char* name, platform::Handle handle) {
 }  // namespace
 
 // Exactly the serial open with the 8-bit name: serial time-outs and line settings.
-int uniOpenCom(char* portName, int baudRate) {
+int ravo::body::uniOpenCom(char* portName, int baudRate) {
   platform::Handle handle = ports::open_serial_device(portName, platform::DeviceName::as_given, baudRate);
-  if (handle == nullptr) return ports::open_failed;
+  if (handle == nullptr) return codes::uni_open::open_failed;
   fs_type entry{};
   fill_local_block(entry.com, portName, handle);
   entry.kind = ports::COM;
@@ -47,10 +48,10 @@ int uniOpenCom(char* portName, int baudRate) {
 }
 
 // Exactly the parallel open with the 8-bit name: the 2 s write time-out, no line settings.
-int uniOpenLpt(char* portName) {
+int ravo::body::uniOpenLpt(char* portName) {
   platform::Handle handle =
       ports::open_local_device(portName, platform::DeviceName::as_given, ports::parallel_timeouts);
-  if (handle == nullptr) return ports::open_failed;
+  if (handle == nullptr) return codes::uni_open::open_failed;
   fs_type entry{};
   fill_local_block(entry.lpt, portName, handle);
   entry.kind = ports::LPT;
@@ -60,7 +61,7 @@ int uniOpenLpt(char* portName) {
 // COM and LPT entries discard only the port's unread input before the write, as WriteCom and WriteLpt do:
 // the output still queued is the caller's own earlier command. USB entries discard nothing; NET entries
 // give the socket's result as it is (bytes, or -1).
-int uniWrite(int handle, char* data, int length) {
+int ravo::body::uniWrite(int handle, char* data, int length) {
   return ports::with_port(ports::unified_handles, handle, [&](const fs_type& entry) {
     switch (entry.kind) {
       case ports::USB:
@@ -77,7 +78,7 @@ int uniWrite(int handle, char* data, int length) {
   });
 }
 
-int uniRead(int handle, char* buffer, int length) {
+int ravo::body::uniRead(int handle, char* buffer, int length) {
   return ports::with_port(ports::unified_handles, handle, [&](const fs_type& entry) {
     switch (entry.kind) {
       case ports::USB:
@@ -95,7 +96,7 @@ int uniRead(int handle, char* buffer, int length) {
 }
 
 // The entry is removed whatever its close reports; the entries after it move down one handle.
-int uniClose(int handle) {
+int ravo::body::uniClose(int handle) {
   const auto entry = ports::unified_handles.remove(handle);
   if (!entry) return 0;
   switch (entry->kind) {
@@ -113,7 +114,7 @@ int uniClose(int handle) {
 }
 
 // The text's bytes up to its first zero byte, unchanged; no text sends nothing.
-int uniPrintString(int handle, char* text) {
+int ravo::body::uniPrintString(int handle, char* text) {
   if (text == nullptr) return 0;
   return uniWrite(handle, text, static_cast<int>(std::strlen(text)));
 }

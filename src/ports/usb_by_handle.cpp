@@ -1,7 +1,7 @@
 // The USB functions that hand the device itself to the caller: OpenUsbByHandle, ReadUsbbyHandle,
 // WriteUsbByHandle, CloseUsbByHandle. No registry is involved; the caller owns the device.
 
-#include "RavoPrinterDll.h"
+#include "export_bodies.h"
 #include "platform/usb_interfaces.h"
 #include "ports/device_lifetime.h"
 #include "ports/usb_open.h"
@@ -26,25 +26,25 @@ int report(const platform::Transfer& done, DWORD* count) {
 
 }  // namespace
 
-HANDLE OpenUsbByHandle() {
+HANDLE ravo::body::OpenUsbByHandle() {
   const ports::UsbOpened opened =
       ports::open_usb_printer(ports::open_usb_by_handle_query(), platform::UsbAccess::read_write);
   if (opened.code == 0) return opened.device;
   return opened.found ? not_opened : nullptr;
 }
 
-int ReadUsbbyHandle(HANDLE device, char* buffer, int length, DWORD* received) {
+int ravo::body::ReadUsbbyHandle(HANDLE device, char* buffer, int length, DWORD* received) {
   if (no_device(device) || bad_buffer(buffer, length)) return report(platform::Transfer{false, 0}, received);
   return report(platform::read_usb(device, buffer, static_cast<std::uint32_t>(length), platform::UsbAccess::read_write),
                 received);
 }
 
-int WriteUsbByHandle(HANDLE device, char* data, int length, DWORD* written) {
+int ravo::body::WriteUsbByHandle(HANDLE device, char* data, int length, DWORD* written) {
   if (no_device(device) || bad_buffer(data, length)) return report(platform::Transfer{false, 0}, written);
   return report(platform::write(device, data, static_cast<std::uint32_t>(length)), written);
 }
 
-int CloseUsbByHandle(HANDLE device) {
+int ravo::body::CloseUsbByHandle(HANDLE device) {
   if (no_device(device)) return 0;
   return ports::close_device(device) ? 1 : 0;
 }

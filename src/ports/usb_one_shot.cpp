@@ -1,17 +1,18 @@
 // usbportwrite: the first accepted USB printer, opened for one block of bytes and closed again.
 
-#include "RavoPrinterDll.h"
+#include "export_bodies.h"
 #include "ports/one_shot.h"
+#include "result_codes.h"
 
 namespace {
 
-constexpr int open_failed = -4;
-constexpr int write_failed = -10;
+using ravo::codes::usb_one_shot::open_failed;
+using ravo::codes::usb_one_shot::write_failed;
 
 }  // namespace
 
 // Null data with a positive length is refused by WriteUsb at the first piece: -10, nothing sent.
-int usbportwrite(unsigned int length, char* data) {
+int ravo::body::usbportwrite(unsigned int length, char* data) {
   const int port = OpenUsb();
   if (port < 1) return open_failed;
   const bool all = ravo::ports::write_in_pieces(

@@ -4,12 +4,13 @@
 
 #include "ports/device_lifetime.h"
 #include "ports/registries.h"
+#include "result_codes.h"
 
 namespace ravo::ports {
 
 namespace {
 
-constexpr int no_memory = -2;
+using codes::usb_open::no_memory;
 
 template <class Record, class IdRule>
 int append_or_close(Registry<Record, IdRule>& registry, const Record& record, platform::Handle device) {

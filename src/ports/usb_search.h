@@ -12,16 +12,17 @@
 #include <vector>
 
 #include "platform/usb_interfaces.h"
+#include "result_codes.h"
 
 namespace ravo::ports {
 
 inline constexpr std::size_t usb_interfaces_searched = 20;
 
-// The search's codes.
-inline constexpr int usb_not_found = -1;          // no match among the first 20, or the enumeration ended
-inline constexpr int usb_detail_unreadable = -2;  // an active interface's device path could not be read
-inline constexpr int usb_no_interface_set = -3;   // the system gave no set of interfaces
-inline constexpr int usb_ids_out_of_range = -4;   // a vendor or product id outside 0 to 65535
+// The search's codes, which the USB opens return.
+inline constexpr int usb_not_found = codes::usb_open::not_found;
+inline constexpr int usb_detail_unreadable = codes::usb_open::no_memory;  // the same -2, for another cause
+inline constexpr int usb_no_interface_set = codes::usb_open::no_interface_set;
+inline constexpr int usb_ids_out_of_range = codes::usb_open::ids_out_of_range;
 
 // What an open accepts.
 struct UsbQuery {

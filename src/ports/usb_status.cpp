@@ -1,7 +1,8 @@
 // UsbReadStatues: the one command that waits for the printer's answer.
 
-#include "RavoPrinterDll.h"
+#include "export_bodies.h"
 #include "platform/clock.h"
+#include "result_codes.h"
 
 using namespace ravo;
 
@@ -9,12 +10,12 @@ namespace {
 
 constexpr std::uint32_t poll_interval_ms = 500;
 constexpr int reply_buffer = 24;
-constexpr int not_sent = -1;
-constexpr int no_reply = -2;
+using codes::usb_status::no_reply;
+using codes::usb_status::not_sent;
 
 }  // namespace
 
-int UsbReadStatues(unsigned short port, int n, int timeoutMs) {
+int ravo::body::UsbReadStatues(unsigned short port, int n, int timeoutMs) {
   char request[] = {0x10, 0x04, static_cast<char>(n)};  // DLE EOT n: transmit real-time status
   if (WriteUsb(port, request, 3) <= 0) return not_sent;
   // Unsigned 32-bit arithmetic: a tick that wraps still gives the right difference, and a negative

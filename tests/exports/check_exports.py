@@ -7,7 +7,8 @@ compile the public header with clang in MSVC mode and compare the symbols that c
 names up in the built libraries.
 
 Paths come from the environment: RAVO_MANIFEST, RAVO_HEADER (generated), RAVO_HEADER_COPY (the
-repository's), RAVO_SHARED_LIBRARY, and RAVO_WINDOWS_DIR when the Windows build exists.
+repository's), RAVO_RESULT_CODES (the generated table) and RAVO_README, RAVO_SHARED_LIBRARY, and
+RAVO_WINDOWS_DIR when the Windows build exists.
 """
 
 import ctypes
@@ -156,6 +157,16 @@ class PublicHeader(unittest.TestCase):
         with open(os.environ["RAVO_HEADER_COPY"], encoding="utf-8") as copy_file:
             copy = copy_file.read()
         self.assertEqual(copy, generated, "include/RavoPrinterDll.h is stale: build the target public-header")
+
+    def test_readme_result_codes_are_current(self):
+        import sys
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "gen"))
+        import readme_section
+        with open(os.environ["RAVO_RESULT_CODES"], encoding="utf-8") as generated_file:
+            generated = generated_file.read()
+        with open(os.environ["RAVO_README"], encoding="utf-8") as readme_file:
+            in_readme = readme_section.section(readme_file.read())
+        self.assertEqual(in_readme, generated, "README.md's result codes are stale: build the target readme-result-codes")
 
     def test_msvc_mangles_the_header_to_the_exported_names(self):
         clang = shutil.which("clang++") or shutil.which("clang++-14")

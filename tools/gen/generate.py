@@ -6,7 +6,11 @@
 writes into DIR:
   include/RavoPrinterDll.h   the public header (a copy is kept in the repository's include/)
   command_encoders.h         one constexpr encoder per built command: arguments in, bytes out
-  families.cpp               the members of every built family: encoder, one writer call
+  families.cpp               the members of every built family: encoder, one writer call, behind the boundary
+  entry_points.cpp           every other export: its hand-written body called behind the boundary
+  export_bodies.h            the hand-written bodies' declarations (namespace ravo::body), for src/
+  result_codes.h             every named result code (namespace ravo::codes), for src/
+  result_codes.md            the README's table of result codes
   exports_win64.S            the DLL's export directory, laid out slot by slot
   RavoPrinterDll.def         module definition for the MSVC import library
   RavoPrinterDll.mingw.def   module definition for the mingw import library
@@ -51,7 +55,241 @@ def described(command, family=None):
     return "\n   ".join(textwrap.wrap(text, 110))
 
 
-def header(exports, commands):
+HANDLE_VALUES = {"device": None, "null": "nullptr", "invalid": "reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1))"}
+
+
+class Results:
+    """What the generator knows about results: the sets, and which set every export answers with."""
+
+    def __init__(self, table):
+        self.sets = table.result_sets
+        self.commands = table.command_results
+        self.parameters = table.parameters
+        self.writers = {f.prefix: f.writer for f in table.families}
+        self.function_sets = {f.name: f.results for f in table.functions}
+
+    def writer_set(self, family):
+        return self.sets[self.function_sets[self.writers[family]]]
+
+    def own_set(self, export):
+        """The set an export answers with itself; for a plain command, None (its writer's)."""
+        if export.command is None:
+            return self.sets[self.function_sets[export.base_name]]
+        name = self.commands.get(export.command.stem)
+        return self.sets[name] if name else None
+
+    def codes(self, export):
+        """Every code of an export, its writer's spliced in where its set defers to the writer."""
+        own = self.own_set(export)
+        writer = self.writer_set(export.family).codes if export.command else []
+        if own is None:
+            return list(writer)
+        result = []
+        for code in own.codes:
+            result += writer if code.kind == "writer" else [code]
+        return result
+
+    def on_exception(self, export):
+        """The C++ value the boundary returns when the body throws."""
+        own = self.own_set(export)
+        code = own.otherwise if own else None
+        if code is None and export.command:
+            code = self.writer_set(export.family).otherwise
+        if code is None:
+            raise SystemExit(f"{export.name}: its results name no else code")
+        if export.result == "HANDLE":
+            return HANDLE_VALUES[code.value]
+        if export.result == "char*":
+            return "ravo::frame::empty_text"
+        return code.value
+
+    def failed(self, export):
+        """A C++ expression over r that is true for a failure of the export."""
+        if export.result == "char*":
+            return "false"  # a text is the answer, never a code
+        tests = []
+        for code in self.codes(export):
+            if not code.failure:
+                continue
+            if export.result == "HANDLE":
+                tests.append(f"r == {HANDLE_VALUES[code.value]}")
+            elif code.number is not None:
+                tests.append(f"r == {code.number}")
+            else:
+                low, _, high = code.value.partition("..")
+                tests.append(f"(r >= {low} && r <= {high})" if high else f"r >= {low}")
+        unique = list(dict.fromkeys(tests))
+        return " || ".join(unique) if unique else "false"
+
+    def traced(self, export, param):
+        if export.command is not None:
+            return "*" not in param.type  # a command's numbers; never its data
+        return self.parameters[param.name][0]
+
+
+def trace_args(results, export):
+    args = []
+    for p in export.params:
+        if not results.traced(export, p):
+            continue
+        if "*" in p.type:
+            args.append(f'{{"{p.name}", {p.name}, 0}}')
+        elif p.type == "HANDLE":
+            args.append(f'{{"{p.name}", nullptr, reinterpret_cast<std::intptr_t>({p.name})}}')
+        else:
+            args.append(f'{{"{p.name}", nullptr, {p.name}}}')
+    return "{" + ", ".join(args) + "}"
+
+
+def trace_result(export):
+    return "reinterpret_cast<std::intptr_t>(r)" if export.result in ("HANDLE", "char*") else "r"
+
+
+def guarded_definition(results, export, body_call):
+    """An export's definition: its body behind the one boundary (frame/guarded.h)."""
+    params = ", ".join(f"{p.type} {p.name}" for p in export.params)
+    name = export.base_name
+    result = export.result
+    return "\n".join([
+        f"{result} {name}({params}) {{",
+        f"  return ravo::frame::guarded<{result}>(",
+        f"      {results.on_exception(export)}, [&] {{ return {body_call}; }},",
+        f"      []([[maybe_unused]] {result} r) {{ return {results.failed(export)}; }},",
+        f'      [&]([[maybe_unused]] {result} r) {{ ravo::frame::trace_failure("{name}", {trace_args(results, export)}, '
+        f"{trace_result(export)}); }});",
+        "}",
+    ])
+
+
+def entry_points(exports, results):
+    lines = [f"// {BANNER}", "// Every export outside the command families: its hand-written body, behind the one boundary.",
+             "#include <cstdint>", "", '#include "export_bodies.h"', '#include "frame/guarded.h"', ""]
+    for export in exports:
+        if export.built and not export.command:
+            args = ", ".join(p.name for p in export.params)
+            lines += [guarded_definition(results, export, f"ravo::body::{export.base_name}({args})"), ""]
+    return "\n".join(lines)
+
+
+def export_bodies(exports):
+    lines = [f"// {BANNER}", "#pragma once",
+             "// The hand-written bodies of the exports outside the command families. Each export is generated: it",
+             "// calls its body behind the one boundary (frame/guarded.h). Bodies call each other, never the exports,",
+             "// so that one call from the caller crosses one boundary.", "",
+             '#include "RavoPrinterDll.h"', "", "namespace ravo::body {", ""]
+    for export in exports:
+        if export.built and not export.command:
+            params = ", ".join(f"{p.type} {p.name}" for p in export.params)
+            lines.append(f"{export.result} {export.base_name}({params});")
+    lines += ["", "}  // namespace ravo::body", ""]
+    return "\n".join(lines)
+
+
+def users_of_sets(exports, results):
+    """Result set name -> the names that answer with it, in ordinal order."""
+    users = {}
+    for export in exports:
+        if not export.built:
+            continue
+        if export.command is None:
+            users.setdefault(results.function_sets[export.base_name], []).append(export.base_name)
+        else:
+            name = results.commands.get(export.command.stem)
+            if name and export.command.stem not in users.setdefault(name, []):
+                users[name].append(export.command.stem)
+    return users
+
+
+def result_codes(exports, results):
+    users = users_of_sets(exports, results)
+    lines = [f"// {BANNER}", "#pragma once", "// Every named result code of the exports, one namespace per result set.", "",
+             "namespace ravo::codes {", ""]
+    for name, result_set in results.sets.items():
+        included = [c for other in result_set.includes for c in results.sets[other].codes]
+        named = [c for c in result_set.codes if c.name and c.number is not None and c not in included]
+        if not named and not result_set.includes:
+            continue
+        lines.append(f"// {', '.join(users.get(name, ['the sets that include it']))}")
+        lines.append(f"namespace {name} {{")
+        lines += [f"using namespace {other};" for other in result_set.includes]
+        lines += [f"inline constexpr int {c.name} = {c.number};" for c in named]
+        lines += [f"}}  // namespace {name}", ""]
+    lines += ["}  // namespace ravo::codes", ""]
+    return "\n".join(lines)
+
+
+def code_value_text(code):
+    return code.value.replace("-", "\u2212") if code.value else ""
+
+
+def code_text(code):
+    """One code for a reader: value and meaning."""
+    if code.kind == "writer":
+        return code.meaning[0].upper() + code.meaning[1:]
+    extra = "; also when anything else goes wrong, such as running out of memory" if code.kind == "else" else ""
+    return f"{code.value}: {code.meaning}{extra}"
+
+
+def readme_table(exports, results):
+    users = users_of_sets(exports, results)
+    writer_names = ", ".join(f"`{w}`" for w in results.writers.values())
+    lines = [
+        "| Functions | Results |",
+        "|---|---|",
+    ]
+    for name, result_set in results.sets.items():
+        if name not in users:
+            continue
+        names = ", ".join(f"`{n}`" for n in users[name])
+        if result_set.defers_to_writer or name in results.commands.values():
+            names += " (every family)" if any(n in results.commands for n in users[name]) else ""
+        codes = "; ".join(
+            ("otherwise the writer's result" if c.kind == "writer"
+             else f"{code_value_text(c)} {c.meaning}" + (" (also any unexpected failure)" if c.kind == "else" else ""))
+            for c in result_set.codes)
+        lines.append(f"| {names} | {codes} |")
+    lines.append(f"| every other printer command, in every family | its family writer's result ({writer_names}) |")
+    intro = ("Every code is named once, in `src/frame/exports.tbl`; the header's comment on each function lists "
+             "its codes. An \"also any unexpected failure\" code is what the function returns when it runs out "
+             "of memory: no exception leaves the library.")
+    return "\n".join([intro, ""] + lines) + "\n"
+
+
+def wrapped(prefix, text, indent):
+    """Comment lines: prefix, then text wrapped at 110 columns, continued at indent."""
+    lines = textwrap.wrap(text, 110 - len(indent), break_on_hyphens=False) or [""]
+    return [prefix + lines[0]] + [indent + line for line in lines[1:]]
+
+
+def comment(first, params, codes):
+    """A block comment: what the function does, its parameters, its results."""
+    lines = wrapped("/* ", f"{first[0].upper()}{first[1:]}.", " * ")
+    for name, meaning in params:
+        lines += wrapped(f" *   {name}: ", meaning + ".", " *       ")
+    if codes:
+        lines.append(" * Results:")
+        for code in codes:
+            lines += wrapped(" *   ", code_text(code) + ".", " *       ")
+    lines.append(" */")
+    return lines
+
+
+def function_comment(export, results):
+    params = [(p.name, results.parameters[p.name][1]) for p in export.params]
+    return comment(export.comment, params, results.codes(export))
+
+
+def command_comment(command, family, results):
+    """A command's comment: its bytes, and its results when they are not simply its writer's."""
+    text = described(command, family).replace("\n   ", " ")
+    own = results.commands.get(command.stem)
+    if own:
+        return comment(text, [], results.sets[own].codes)
+    return ["/* " + line for line in textwrap.wrap(text, 104)][:1] + \
+        [" * " + line for line in textwrap.wrap(text, 104)][1:] + [" */"] if len(text) > 104 else [f"/* {text} */"]
+
+
+def header(exports, commands, results):
     built = [e for e in exports if e.built]
     plain_functions = [e for e in built if not e.command and not e.decorated]
     decorated_functions = [e for e in built if not e.command and e.decorated]
@@ -61,8 +299,11 @@ def header(exports, commands):
         " *",
         f" * {BANNER}",
         " *",
-        " * Every function returns an int. Opens return a port id (1 or more) or a negative code; reads and",
-        " * writes return a byte count, 0 for an unknown id or a failed transfer; closes return 1 or 0.",
+        " * Every function returns an int, except OpenUsbByHandle (a HANDLE) and uniNetworksegmentquery (a",
+        " * text). Each function's comment lists its result codes; they differ between groups of functions",
+        " * (CloseNetPor gives -2 for an unknown port id, the one-shot writes 0 for success), so read them",
+        " * there. No function throws: running out of memory gives the code marked \"also when anything else",
+        " * goes wrong\".",
         " * A port id names entry n of its port list from 1; 0 names the most recently opened entry.",
         " * A unified handle (the uni functions) names an entry of one table that holds ports of every kind.",
         " * Ids and handles are positions: a close moves every later entry of its list down by one, also when",
@@ -101,12 +342,16 @@ def header(exports, commands):
         "/* Ports. */",
     ]
     for export in plain_functions:
-        lines += [f"/* {export.comment} */", declaration(export)]
+        lines += function_comment(export, results) + [declaration(export), ""]
     uni_plain = [e for e in built if e.command and e.family == "uni" and not e.decorated]
     if uni_plain:
-        lines += ["", "/* Printer commands addressed by unified handle. */"]
+        lines += ["/*",
+                  " * Printer commands addressed by unified handle: each sends its bytes through uniWrite and",
+                  " * returns uniWrite's result, unless its comment gives other results.",
+                  f" *   handle: {results.parameters['handle'][1]}.",
+                  " */"]
         for export in uni_plain:
-            lines += [f"/* {described(export.command, 'uni')} */", declaration(export)]
+            lines += command_comment(export.command, "uni", results) + [declaration(export)]
     lines += [
         "",
         "#ifdef __cplusplus",
@@ -114,20 +359,21 @@ def header(exports, commands):
         "",
         "/*",
         " * Printer commands addressed by port id: one member per port family (Com, Lpt, Net, Usb), each",
-        " * sending the same bytes through its family's writer and returning the writer's result, unless its",
-        " * comment gives another result.",
+        " * sending the same bytes through its family's writer (WriteCom, WriteLpt, WriteToNetPort, WriteUsb)",
+        " * and returning the writer's result, unless its comment gives other results.",
+        f" *   port: {results.parameters['port'][1]}.",
         " * These are C++ functions: their exported names carry their parameter types.",
         " */",
     ]
     for command in commands:
         members = [e for e in built if e.command is command and e.decorated]
         if members:
-            lines += ["", f"/* {described(command)} */"]
+            lines += [""] + command_comment(command, None, results)
             lines += [declaration(e) for e in members]
     if decorated_functions:
         lines += ["", "/* Other C++ functions. */"]
         for export in decorated_functions:
-            lines += [f"/* {export.comment} */", declaration(export)]
+            lines += function_comment(export, results) + [declaration(export), ""]
     lines += ["", "#endif /* __cplusplus */", "", "#endif /* RAVOPRINTERDLL_H */", ""]
     return "\n".join(lines)
 
@@ -156,19 +402,22 @@ def encoders(commands):
     return "\n".join(lines)
 
 
-def families(exports, writers):
-    lines = [f"// {BANNER}", "// Each member builds its command's bytes and hands them to its family's writer in one call.",
-             '#include "RavoPrinterDll.h"', '#include "command_encoders.h"', '#include "frame/deliver.h"', ""]
+def families(exports, results):
+    lines = [f"// {BANNER}",
+             "// Each member builds its command's bytes and hands them to its family writer's body in one call,",
+             "// behind the one boundary: a command crosses it once, not again at its writer.",
+             "#include <cstdint>", "",
+             '#include "command_encoders.h"', '#include "export_bodies.h"', '#include "frame/deliver.h"',
+             '#include "frame/guarded.h"', ""]
     for export in exports:
         if not (export.built and export.command):
             continue
-        params = ", ".join(f"{p.type} {p.name}" for p in export.params)
         args = ", ".join(p.name for p in export.params[1:])
-        writer = writers[export.family]
+        writer = results.writers[export.family]
         function = export.command.encoding_for(export.family).function
-        lines.append(f"int {export.base_name}({params}) {{ return ravo::frame::deliver({writer}, "
-                     f"{export.params[0].name}, ravo::commands::{function}({args})); }}")
-    lines.append("")
+        call = (f"ravo::frame::deliver(ravo::body::{writer}, {export.params[0].name}, "
+                f"ravo::commands::{function}({args}))")
+        lines += [guarded_definition(results, export, call), ""]
     return "\n".join(lines)
 
 
@@ -260,13 +509,18 @@ def main():
     args = parser.parse_args()
 
     commands = tables.read_commands(args.commands)
-    fams, functions = tables.read_exports(args.exports)
-    exports = layout.lay_out(commands, fams, functions)
+    table = tables.read_exports(args.exports)
+    exports = layout.lay_out(commands, table.families, table.functions)
+    results = Results(table)
 
     outputs = {
-        "include/RavoPrinterDll.h": header(exports, commands),
+        "include/RavoPrinterDll.h": header(exports, commands, results),
         "command_encoders.h": encoders(commands),
-        "families.cpp": families(exports, {f.prefix: f.writer for f in fams}),
+        "families.cpp": families(exports, results),
+        "entry_points.cpp": entry_points(exports, results),
+        "export_bodies.h": export_bodies(exports),
+        "result_codes.h": result_codes(exports, results),
+        "result_codes.md": readme_table(exports, results),
         "exports_win64.S": export_directory(exports),
         "RavoPrinterDll.def": module_definition(exports, mingw=False),
         "RavoPrinterDll.mingw.def": module_definition(exports, mingw=True),

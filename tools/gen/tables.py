@@ -61,6 +61,50 @@ class Function:
     params: list
     built: bool
     comment: str
+    results: str  # the name of its result set
+
+
+@dataclass(frozen=True)
+class Code:
+    """One result of a result set."""
+    kind: str  # ok, fail, else, or writer (the family writer's result)
+    value: str | None  # an integer, a range "a..b" or "a..", device, null, invalid, text or empty
+    name: str | None  # its name in the codes header
+    meaning: str
+
+    @property
+    def failure(self):
+        return self.kind in ("fail", "else")
+
+    @property
+    def number(self):
+        """The value as an int, for a single integer."""
+        return int(self.value) if self.value and re.fullmatch(r"-?[0-9]+", self.value) else None
+
+
+@dataclass
+class ResultSet:
+    name: str
+    codes: list  # Code, those of included sets spliced in where the set names them
+    includes: list = field(default_factory=list)  # the names of the sets whose codes it takes
+
+    @property
+    def otherwise(self):
+        """The else code, or None."""
+        return next((c for c in self.codes if c.kind == "else"), None)
+
+    @property
+    def defers_to_writer(self):
+        return any(c.kind == "writer" for c in self.codes)
+
+
+@dataclass
+class ExportTable:
+    families: list
+    functions: list
+    result_sets: dict  # name -> ResultSet
+    command_results: dict  # command stem -> result set name
+    parameters: dict  # parameter name -> (traced, meaning)
 
 
 _IDENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*$")
@@ -159,20 +203,101 @@ def _encoding(text, function, params, where):
     return Encoding(tuple(tokens), None, function)
 
 
+_CODE = re.compile(r"(ok|fail|else)\s+(-?[0-9]+(?:\.\.(?:-?[0-9]+)?)?|device|null|invalid|text|empty)"
+                   r"(?:\s+([a-z_][a-z0-9_]*))?\s*:\s*(\S.*)$")
+_WRITER = re.compile(r"writer\s*:\s*(\S.*)$")
+
+
+def parse_codes(text, where):
+    """A result set: codes separated by ";", each "kind value name: meaning" or "writer: meaning"."""
+    codes = []
+    for piece in text.split(";"):
+        piece = piece.strip()
+        if re.fullmatch(r"\+[a-z_][a-z0-9_]*", piece):
+            codes.append(Code("include", None, piece[1:], ""))
+            continue
+        writer = _WRITER.match(piece)
+        if writer:
+            codes.append(Code("writer", None, None, writer.group(1)))
+            continue
+        match = _CODE.match(piece)
+        if not match:
+            raise SystemExit(f"{where}: '{piece}' is not 'ok|fail|else value [name]: meaning' or 'writer: meaning'")
+        kind, value, name, meaning = match.groups()
+        if name and ".." in value:
+            raise SystemExit(f"{where}: a range has no name ('{piece}')")
+        codes.append(Code(kind, value, name, meaning.strip()))
+    return codes
+
+
+def _check_codes(codes, where):
+    if sum(c.kind == "else" for c in codes) > 1:
+        raise SystemExit(f"{where}: more than one else code")
+    if any(c.failure for c in codes) and not any(c.kind == "else" for c in codes) \
+            and not any(c.kind == "writer" for c in codes):
+        raise SystemExit(f"{where}: a set with failures names its else code")
+    names = [c.name for c in codes if c.name]
+    if len(names) != len(set(names)):
+        raise SystemExit(f"{where}: a code name is given twice")
+
+
+def _splice_includes(sets, wheres):
+    """Replaces each "+set" entry by that set's codes (a set that includes another is read after it)."""
+    for name, result_set in sets.items():
+        codes = []
+        for code in result_set.codes:
+            if code.kind != "include":
+                codes.append(code)
+                continue
+            if code.name not in sets or code.name == name:
+                raise SystemExit(f"{wheres[name]}: '+{code.name}' names no other result set")
+            codes += sets[code.name].codes
+            result_set.includes.append(code.name)
+        result_set.codes = codes
+        _check_codes(codes, wheres[name])
+
+
 def read_exports(path):
-    families, functions = [], []
+    table = ExportTable([], [], {}, {}, {})
+    wheres = {}
     for section, where, cells in _rows(path):
         if section == "families":
             prefix, id_type, writer, first, built = cells
-            families.append(Family(prefix, id_type, writer, None if first == "-" else int(first), built == "yes"))
+            table.families.append(
+                Family(prefix, id_type, writer, None if first == "-" else int(first), built == "yes"))
         elif section == "functions":
-            if len(cells) != 7:
-                raise SystemExit(f"{where}: expected 7 columns, found {len(cells)}")
-            name, ordinal, form, result, params, built, comment = cells
+            if len(cells) != 8:
+                raise SystemExit(f"{where}: expected 8 columns, found {len(cells)}")
+            name, ordinal, form, result, params, built, comment, results = cells
             numeric = ordinal.isdigit()
-            functions.append(
+            table.functions.append(
                 Function(name, int(ordinal) if numeric else None, None if numeric else ordinal, form, result,
-                         parse_params(params, where), built == "yes", comment))
+                         parse_params(params, where), built == "yes", comment, results))
+        elif section == "results":
+            if len(cells) != 2:
+                raise SystemExit(f"{where}: expected 2 columns, found {len(cells)}")
+            name, codes = cells
+            if name in table.result_sets:
+                raise SystemExit(f"{where}: result set '{name}' given twice")
+            table.result_sets[name] = ResultSet(name, parse_codes(codes, where))
+            wheres[name] = where
+        elif section == "commands":
+            stem, results = cells
+            table.command_results[stem] = results
+        elif section == "parameters":
+            if len(cells) != 3 or cells[1] not in ("yes", "no"):
+                raise SystemExit(f"{where}: expected name | traced (yes or no) | meaning")
+            table.parameters[cells[0]] = (cells[1] == "yes", cells[2])
         else:
-            raise SystemExit(f"{where}: row outside [families] or [functions]")
-    return families, functions
+            raise SystemExit(f"{where}: row outside [families], [functions], [results], [commands], [parameters]")
+    _splice_includes(table.result_sets, wheres)
+    for function in table.functions:
+        if function.results not in table.result_sets:
+            raise SystemExit(f"{function.name}: result set '{function.results}' is not in [results]")
+        for param in function.params:
+            if param.name not in table.parameters:
+                raise SystemExit(f"{function.name}: parameter '{param.name}' is not in [parameters]")
+    for stem, results in table.command_results.items():
+        if results not in table.result_sets:
+            raise SystemExit(f"{stem}: result set '{results}' is not in [results]")
+    return table

@@ -2,6 +2,7 @@
 // the same path window on both systems: \\?\usb#vid_vvvv&pid_pppp#<serial or bus-port>#{class guid}.
 // A device is opened through the usblp character device of its printer interface (/dev/usb/lpN).
 
+#include <dirent.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -78,6 +79,20 @@ struct Tree {
   std::vector<std::string> names;  // its entries, sorted
 };
 
+// The names in a folder; none when it cannot be read. Read with readdir rather than the directory
+// iterator: libstdc++'s iterator ends the process when an allocation inside it fails, whichever form is
+// used, and running out of memory must become the open's code instead.
+std::vector<std::string> entries_of(const fs::path& folder) {
+  std::vector<std::string> names;
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  return names;
+}
+
 // None when sysfs itself is missing; no entries when the system has no USB bus.
 std::optional<Tree> read_tree() {
   Tree tree;
@@ -91,9 +106,7 @@ std::optional<Tree> read_tree() {
     tree.devices = fs::path(roots().sysfs) / "bus" / "usb" / "devices";
     tree.dev = roots().dev;
   }
-  std::error_code error;
-  for (fs::directory_iterator it(tree.devices, error), end; !error && it != end; it.increment(error))
-    tree.names.push_back(it->path().filename().string());
+  tree.names = entries_of(tree.devices);
   std::sort(tree.names.begin(), tree.names.end());
   return tree;
 }
@@ -117,11 +130,8 @@ bool is_printer_interface(const Tree& tree, const std::string& name) {
 // The usblp node of a printer interface: its lpN sits under usbmisc/ (or usb/ on older kernels).
 std::string node_of_interface(const Tree& tree, const std::string& name) {
   for (const char* group : {"usbmisc", "usb"}) {
-    std::error_code error;
-    for (fs::directory_iterator it(tree.devices / name / group, error), end; !error && it != end; it.increment(error)) {
-      const std::string lp = it->path().filename().string();
+    for (const std::string& lp : entries_of(tree.devices / name / group))
       if (lp.rfind("lp", 0) == 0) return (tree.dev / "usb" / lp).string();
-    }
   }
   return {};
 }
