@@ -15,6 +15,7 @@ set(RAVO_BEHAVIOUR_TESTS
   picture_test.cpp
   serial_port_test.cpp
   status_test.cpp
+  trace_test.cpp
   unified_net_connect_test.cpp
   unified_table_test.cpp)
 list(TRANSFORM RAVO_BEHAVIOUR_TESTS PREPEND ${CMAKE_CURRENT_LIST_DIR}/behaviour/)
