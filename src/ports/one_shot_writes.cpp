@@ -44,11 +44,14 @@ int write_once(Registry& registry, const char* name, platform::Handle handle, co
 }
 
 // Data the call cannot mean: nothing is opened for it.
-bool bad_data(const char* data, unsigned int length) { return data == nullptr && length > 0; }
+bool bad_data(const char* data, unsigned int length) {
+  return (data == nullptr && length > 0) || ports::impossible_length(length);
+}
 
 }  // namespace
 
-// Codes: the open's own code (-1, -2, -3), -10 when a piece went out with no byte taken, 0 when all went.
+// Codes: the open's own code (-1, -2, -3), -10 when a piece went out with no byte taken (also for no data
+// or a length above INT_MAX, for which nothing is opened), 0 when all went.
 int comportwrite(char* portName, int baudRate, unsigned char, unsigned char, unsigned char, unsigned char,
                  unsigned int length, char* data) {
   constexpr OneShotCodes codes{ports::no_memory, -10};
@@ -59,7 +62,7 @@ int comportwrite(char* portName, int baudRate, unsigned char, unsigned char, uns
 }
 
 // Codes: -1 when the port could not be opened (whatever the reason), -2 when a piece went out with no
-// byte taken, 0 when all went.
+// byte taken (also for no data or a length above INT_MAX, for which nothing is opened), 0 when all went.
 int Lptportwrite(char* portName, unsigned int length, char* data) {
   constexpr OneShotCodes codes{-1, -2};
   if (bad_data(data, length)) return codes.write_failed;

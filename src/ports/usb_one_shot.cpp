@@ -10,8 +10,10 @@ constexpr int write_failed = -10;
 
 }  // namespace
 
-// Null data with a positive length is refused by WriteUsb at the first piece: -10, nothing sent.
+// Null data with a positive length is refused by WriteUsb at the first piece: -10, nothing sent. A length
+// above INT_MAX is refused with -10 before the open.
 int usbportwrite(unsigned int length, char* data) {
+  if (ravo::ports::impossible_length(length)) return write_failed;
   const int port = OpenUsb();
   if (port < 1) return open_failed;
   const bool all = ravo::ports::write_in_pieces(
