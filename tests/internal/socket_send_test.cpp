@@ -76,27 +76,24 @@ TEST_F(SocketSends, AShutDownEndsASendToAPrinterThatNeverReads) {
   for (const bool blocking : {true, false}) {
     SCOPED_TRACE(blocking ? "blocking" : "non-blocking");
     if (!blocking) {
-      // A fresh connection: the blocking case closed the first one.
+      // A fresh connection: the blocking case shut the first one.
+      platform::close_socket(made.socket);
       made = network::connect_blocking(NetworkPrinter::address, printer.port(), 2000);
       ASSERT_EQ(made.code, 0);
       connection = printer.accept();
       ASSERT_TRUE(connection);
     }
     ASSERT_TRUE(platform::set_blocking(made.socket, blocking));
-    // As a close from another thread does it: shut the connection, and close the socket if the send
-    // still waits (Wine leaves a waiting call in place after a shutdown).
+    // As a close from another thread begins: the connection is shut while the send waits for room.
     const platform::Socket socket = made.socket;
-    std::thread closer([&, socket] {
+    std::thread closer([socket] {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       platform::shut_down(socket);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      platform::close_socket(socket);
     });
     EXPECT_EQ(
         platform::send_bytes(made.socket, reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size())),
         -1);
     closer.join();
-    made.code = -1;  // closed by the closer
   }
 }
 
