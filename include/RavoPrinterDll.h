@@ -131,7 +131,7 @@ RAVO_API int uniPrintString(int handle, char* text);
 RAVO_API int uniprintBarcode(int handle, int barcodeType, char* barcodeData);
 /* open the first USB printer read-only */
 RAVO_API int uniOpenUsbRead(void);
-/* find network printers by broadcast */
+/* find network printers by broadcast (at most 3 s and 256 entries: a text of at most 19712 characters) */
 RAVO_API char* uniNetworksegmentquery(void);
 /* change a network printer's settings by broadcast */
 RAVO_API int uniNetworksegmentSet(const char* macText, const char* ipText, const char* maskText, const char* gatewayText, int setting);
