@@ -216,10 +216,11 @@ RAVO_API int ConnectNetPort(int address, int port, int timeoutMs);
  *   data: the bytes to send.
  *   length: how many bytes to send (to read, for a read).
  * Results:
- *   0..: the number of bytes the socket accepted.
+ *   0..: the number of bytes sent, every byte asked for (a send cut short, or interrupted by a signal, is
+ *       continued).
  *   -2: no connection with that port id (nothing touched).
- *   -1: the send failed, or a bad buffer; also when anything else goes wrong, such as running out of
- *       memory.
+ *   -1: the send failed (also after part of the bytes went), or a bad buffer; also when anything else
+ *       goes wrong, such as running out of memory.
  */
 RAVO_API int WriteToNetPort(int port, const char* data, int length);
 
@@ -463,7 +464,8 @@ RAVO_API int uniRead(int handle, char* buffer, int length);
  *   1..: the number of bytes written or sent.
  *   0: no entry with that handle, nothing to send, or a failed write on a USB, COM or LPT entry; also
  *       when anything else goes wrong, such as running out of memory.
- *   -1: a NET entry's send failed.
+ *   -1: a NET entry's send failed (also after part of the bytes went: a send cut short is continued until
+ *       every byte is out or the socket fails).
  */
 RAVO_API int uniWrite(int handle, char* data, int length);
 
@@ -547,7 +549,8 @@ RAVO_API int CloseUsbByHandle(HANDLE device);
  *   1..: the number of bytes written or sent.
  *   0: no entry with that handle, nothing to send, or a failed write on a USB, COM or LPT entry; also
  *       when anything else goes wrong, such as running out of memory.
- *   -1: a NET entry's send failed.
+ *   -1: a NET entry's send failed (also after part of the bytes went: a send cut short is continued until
+ *       every byte is out or the socket fails).
  */
 RAVO_API int uniPrintString(int handle, char* text);
 
@@ -574,11 +577,14 @@ RAVO_API int uniprintBarcode(int handle, int barcodeType, char* barcodeData);
  */
 RAVO_API int uniOpenUsbRead(void);
 
-/* Find network printers by broadcast.
+/* Find network printers by broadcast (at most 3 s and 256 entries: a text of at most 19712 characters).
  * Results:
- *   text: the printers found, one entry each, in the order they answered.
- *   empty: no printer answered, the socket could not be used, or no memory for the first entry; also when
- *       anything else goes wrong, such as running out of memory.
+ *   text: the printers found, one entry each, in the order they answered, the search ending after 200 ms
+ *       of silence, 3 s after the request or at 256 entries, whichever comes first (at most 19712 characters
+ *       and the NUL).
+ *   empty: no printer answered, the socket could not be used (UDP port 9000 held by another program:
+ *       RAVO_TRACE says so), or no memory for the first entry; also when anything else goes wrong, such as
+ *       running out of memory.
  */
 RAVO_API char* uniNetworksegmentquery(void);
 

@@ -17,7 +17,8 @@ using namespace ravo::codes::net_one_shot;
 
 int ravo::body::Netportwrite(int address, int port, int timeoutMs, unsigned int length, const char* data) {
   using namespace ravo;
-  if (data == nullptr && length > 0) return send_failed;  // nothing to send from: nothing is opened
+  // Nothing to send from, or a length no job has (see impossible_length): nothing is opened.
+  if ((data == nullptr && length > 0) || ports::impossible_length(length)) return send_failed;
   if (!platform::start_sockets()) return not_started;
   const network::Connection made = network::connect_blocking(address, port, timeoutMs);
   if (made.code != 0) {

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "export_bodies.h"
+#include "frame/trace.h"
 #include "network/segment_protocol.h"
+#include "platform/clock.h"
 #include "platform/sockets.h"
 
 namespace {
@@ -22,6 +24,23 @@ platform::Socket segment_socket() {
 // The text the last discovery of this thread returned; it stays valid until the thread's next call.
 thread_local std::string found;
 
+// Listens until the segment is silent for 200 ms, the search has run its limit, or the list is full.
+void collect_replies(platform::Socket socket) {
+  std::uint8_t buffer[network::receive_buffer_size];
+  std::size_t entries = 0;
+  const std::uint32_t start = platform::tick_ms();
+  while (entries < network::segment_entry_limit) {
+    const std::uint32_t elapsed = platform::tick_ms() - start;
+    if (elapsed >= static_cast<std::uint32_t>(network::segment_search_limit_ms)) break;
+    const int left = network::segment_search_limit_ms - static_cast<int>(elapsed);
+    std::memset(buffer, 0, sizeof buffer);
+    const int got = platform::receive_datagram(socket, buffer, static_cast<int>(sizeof buffer),
+                                               left < network::segment_silence_ms ? left : network::segment_silence_ms);
+    if (got < 0) break;  // silence, or the socket cannot be used
+    if (network::append_reply_entry(found, buffer, static_cast<std::size_t>(got))) ++entries;
+  }
+}
+
 }  // namespace
 
 char* ravo::body::uniNetworksegmentquery() {
@@ -30,17 +49,18 @@ char* ravo::body::uniNetworksegmentquery() {
   if (socket == platform::no_socket) return found.data();
   platform::set_receive_timeout(socket, network::segment_silence_ms);
   platform::set_blocking(socket, true);
-  platform::bind_any(socket, network::segment_port);
+  // Replies come to port 9000: from any other port the search would hear none, or another program's.
+  if (!platform::bind_any(socket, network::segment_port)) {
+    frame::trace_note(
+        "uniNetworksegmentquery: UDP port 9000 cannot be bound (another program holds it?); "
+        "no printers can be found");
+    platform::close_socket(socket);
+    return found.data();
+  }
   platform::send_broadcast(socket, network::find_request.data(), static_cast<int>(network::find_request.size()),
                            network::segment_port);
   try {
-    std::uint8_t buffer[network::receive_buffer_size];
-    for (;;) {
-      std::memset(buffer, 0, sizeof buffer);
-      const int got = platform::receive_datagram(socket, buffer, static_cast<int>(sizeof buffer));
-      if (got < 0) break;  // silence for 200 ms, or the socket cannot be used
-      network::append_reply_entry(found, buffer, static_cast<std::size_t>(got));
-    }
+    collect_replies(socket);
   } catch (...) {
     // Out of memory for the list: the printers found so far are the answer.
   }

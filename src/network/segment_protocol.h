@@ -13,6 +13,10 @@ namespace ravo::network {
 inline constexpr std::uint16_t segment_port = 9000;
 // How long the segment must stay silent before a discovery ends; every datagram starts it again.
 inline constexpr int segment_silence_ms = 200;
+// However busy the segment, a discovery ends this long after its request, and with this many entries:
+// a stream of datagrams cannot hold the caller, nor grow the text, without end.
+inline constexpr int segment_search_limit_ms = 3000;
+inline constexpr std::size_t segment_entry_limit = 256;
 inline constexpr std::size_t receive_buffer_size = 256;
 
 // The discovery request, "QM0001FIND": 10 bytes, no terminator.
@@ -21,6 +25,11 @@ inline constexpr std::array<char, 10> find_request{'Q', 'M', '0', '0', '0', '1',
 // A printer's reply: exactly 34 bytes, starting with "QM0001FOUND" in any letter case, then MAC (6),
 // 2 unused, address (4), mask (4), gateway (4), port (2, low byte first), setting byte (1).
 inline constexpr std::size_t reply_size = 34;
+
+// The longest entry, "FF-FF-FF-FF-FF-FF|255.255.255.255|255.255.255.255|255.255.255.255|65535|255;", and
+// so the longest text a discovery returns (the terminating zero not counted).
+inline constexpr std::size_t longest_entry = 77;
+inline constexpr std::size_t longest_segment_text = segment_entry_limit * longest_entry;  // 19712
 
 // Appends the reply's entry to the list, "MAC|address|mask|gateway|port|setting;", and returns true; a
 // datagram that is not a reply adds nothing and gives false.

@@ -40,16 +40,20 @@ int wait_ready(Socket socket, long seconds, long microseconds);
 // True when the socket's pending error says its connection attempt failed.
 bool connect_failed(Socket socket);
 
-// One send or receive: bytes moved, 0 from receive when the peer closed, -1 on error. A send never
-// raises a signal; an interrupted call is resumed.
+// Sends all `length` bytes: a send that the system cut short (a signal arriving once part was taken, or
+// a non-blocking socket whose buffer is full) goes on from where it stopped, so that a printer never
+// gets less than a command's header declared. `length`, or -1 when a real error ended it (the bytes
+// before it stay sent). A send never raises a signal; an interrupted call is resumed.
 int send_bytes(Socket socket, const char* data, int length);
+// One receive: bytes moved, 0 when the peer closed, -1 on error. An interrupted call is resumed.
 int receive_bytes(Socket socket, char* buffer, int length);
 
 // One datagram to 255.255.255.255 at the port: bytes sent or -1.
 int send_broadcast(Socket socket, const void* data, int length, std::uint16_t port);
-// One datagram into the buffer: its whole length (more than `length` when it did not fit, and then only
-// the first `length` bytes were kept), or -1 on error or when the receive time-out ran out.
-int receive_datagram(Socket socket, void* buffer, int length);
+// One datagram into the buffer, waiting at most wait_ms for it (a signal resumes the wait for the time
+// that remains): its whole length (more than `length` when it did not fit, and then only the first
+// `length` bytes were kept), or -1 on error or when the time ran out.
+int receive_datagram(Socket socket, void* buffer, int length, int wait_ms);
 
 // Ends the transfers under way on the socket in both directions; the socket stays open.
 void shut_down(Socket socket);

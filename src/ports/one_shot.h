@@ -8,6 +8,11 @@ namespace ravo::ports {
 
 inline constexpr std::uint32_t one_shot_piece = 0xFFFF;
 
+// No print job is longer than INT_MAX bytes: such a length is most often a -1 passed for the unsigned
+// length, and its pieces would read far past the caller's buffer. Each one-shot write refuses it before
+// opening anything.
+inline constexpr bool impossible_length(std::uint32_t length) { return length > 0x7FFFFFFFu; }
+
 // write(piece, piece_length) returns the bytes the port took, or 0 or less for a failure, which ends the
 // loop. True when all `length` bytes went out.
 template <class Write>

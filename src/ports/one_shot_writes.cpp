@@ -45,12 +45,15 @@ int write_once(Registry& registry, const char* name, platform::Handle handle, co
 }
 
 // Data the call cannot mean: nothing is opened for it.
-bool bad_data(const char* data, unsigned int length) { return data == nullptr && length > 0; }
+bool bad_data(const char* data, unsigned int length) {
+  return (data == nullptr && length > 0) || ports::impossible_length(length);
+}
 
 }  // namespace
 
 // The codes of com_one_shot: 0 when all went, -1 or -2 when the port could not be opened or registered,
-// -10 when a piece went out with no byte taken.
+// -10 when a piece went out with no byte taken (also for no data or a length above INT_MAX, for which
+// nothing is opened).
 int ravo::body::comportwrite(char* portName, int baudRate, unsigned char, unsigned char, unsigned char, unsigned char,
                              unsigned int length, char* data) {
   constexpr OneShotCodes results{codes::com_one_shot::no_memory, codes::com_one_shot::write_failed};
@@ -61,7 +64,8 @@ int ravo::body::comportwrite(char* portName, int baudRate, unsigned char, unsign
 }
 
 // The codes of lpt_one_shot: 0 when all went, -1 when the port could not be opened (whatever the
-// reason), -2 when a piece went out with no byte taken.
+// reason), -2 when a piece went out with no byte taken (also for no data or a length above INT_MAX, for
+// which nothing is opened).
 int ravo::body::Lptportwrite(char* portName, unsigned int length, char* data) {
   constexpr OneShotCodes results{codes::lpt_one_shot::open_failed, codes::lpt_one_shot::write_failed};
   if (bad_data(data, length)) return results.write_failed;

@@ -11,8 +11,10 @@ using ravo::codes::usb_one_shot::write_failed;
 
 }  // namespace
 
-// Null data with a positive length is refused by WriteUsb at the first piece: -10, nothing sent.
+// Null data with a positive length is refused by WriteUsb at the first piece: -10, nothing sent. A length
+// above INT_MAX is refused with -10 before the open.
 int ravo::body::usbportwrite(unsigned int length, char* data) {
+  if (ravo::ports::impossible_length(length)) return write_failed;
   const int port = OpenUsb();
   if (port < 1) return open_failed;
   const bool all = ravo::ports::write_in_pieces(

@@ -224,6 +224,40 @@ TEST_F(NetworkPorts, OneShotFailures) {
   EXPECT_EQ(Netportwrite(NetworkPrinter::address, port, 500, 3, "abc"), -2) << "the connect code is not passed on";
 }
 
+// A length above INT_MAX is no print job (a -1 passed for the unsigned length becomes 4 GiB): it is refused
+// before any connection, so that nothing beyond the caller's bytes is read or sent.
+TEST_F(NetworkPorts, OneShotLengthsAboveIntMaxAreRefusedUnsent) {
+  const std::vector<char> three{'a', 'b', 'c'};
+  struct Case {
+    const char* call;
+    unsigned int length;
+    bool by_text;
+  };
+  const Case cases[] = {
+      {"Netportwrite, 0xFFFFFFFF", 0xFFFFFFFFu, false},
+      {"Netportwrite, 0x80000000", 0x80000000u, false},
+      {"NetportwriteByIp, 0xFFFFFFFF", 0xFFFFFFFFu, true},
+      {"NetportwriteByIp, 0x80000000", 0x80000000u, true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.call);
+    int result = -99;
+    std::thread writer([&] {
+      result = test.by_text ? NetportwriteByIp("127.0.0.1", printer.port(), 1000, test.length, three.data())
+                            : Netportwrite(NetworkPrinter::address, printer.port(), 1000, test.length, three.data());
+    });
+    auto connection = printer.accept(300);
+    std::size_t leaked = 0;
+    if (connection) {  // the fault: take what it sends, then drop it so that the call ends
+      leaked = connection->receive(1 << 20, 300).size();
+      connection->reset();
+    }
+    writer.join();
+    EXPECT_EQ(result, -3);
+    EXPECT_FALSE(connection) << "connected and sent " << leaked << " bytes";
+  }
+}
+
 TEST_F(NetworkPorts, APrinterThatDropsTheConnectionMidJobGivesFailuresNotASignal) {
   const ByteVector job = pattern(8 << 20);
   int result = -99;

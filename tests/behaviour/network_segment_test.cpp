@@ -4,56 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
 #include "RavoPrinterDll.h"
+#include "network_segment.h"
 #include "test_socket.h"
 
 namespace {
 
 using namespace ravo::testing;
-using Clock = std::chrono::steady_clock;
-
-constexpr std::uint32_t responder_host = 0xC0000202;  // 192.0.2.2
-constexpr std::uint16_t responder_control = 9001;
-
-// The entries of the responder's two printers and its lower-case one.
-const std::string printer_a = "00-11-22-AA-BB-CC|192.168.1.100|255.255.255.0|192.168.1.1|9100|0;";
-const std::string printer_b = "0A-0B-0C-0D-0E-0F|192.0.2.3|255.255.255.0|192.0.2.254|9101|7;";
-const std::string printer_lower = "DE-AD-BE-EF-00-01|10.0.0.5|255.0.0.0|10.0.0.1|9100|0;";
-
-class NetworkSegment : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_GE(control, 0);
-    ASSERT_EQ(InitNetSev(), 1);
-  }
-  void TearDown() override { EXPECT_EQ(CloseNetServ(), 1); }
-  ~NetworkSegment() override { sockets::close(control); }
-
-  // One command to the responder and its answer ("" when none came).
-  std::string ask(const std::string& command) {
-    sockets::send_datagram(control, responder_host, responder_control, command.data(),
-                           static_cast<int>(command.size()));
-    char answer[2048];
-    const int got = sockets::receive_within(control, answer, sizeof answer, 5000);
-    return got > 0 ? std::string(answer, static_cast<std::size_t>(got)) : std::string();
-  }
-
-  // Runs a discovery against the scenario; the printers have answered in full when it returns.
-  std::string discover(const char* scenario, std::chrono::milliseconds* took = nullptr) {
-    EXPECT_EQ(ask(std::string("scenario ") + scenario), "ok");
-    const auto start = Clock::now();
-    const std::string found = uniNetworksegmentquery();
-    if (took) *took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    EXPECT_EQ(ask("wait"), "done");
-    return found;
-  }
-
-  sockets::InUse sockets_in_use;
-  sockets::Socket control = sockets::bind_udp(0, 0);
-};
 
 TEST_F(NetworkSegment, NoPrinterGivesTheEmptyTextAfterTheSilence) {
   std::chrono::milliseconds took{};
@@ -86,6 +47,43 @@ TEST_F(NetworkSegment, ForeignDatagramsKeepTheDiscoveryListening) {
   // Six foreign datagrams 120 ms apart, then a printer: every datagram starts the silence again.
   EXPECT_EQ(discover("stream", &took), printer_a);
   EXPECT_GE(took, std::chrono::milliseconds(700));
+}
+
+// A busy segment still ends the search: 3 s after the request, or with 256 entries, each entry at most 77
+// characters. The responder keeps sending for 4.5 s in each case.
+TEST_F(NetworkSegment, ABusySegmentEndsTheSearchAtItsLimits) {
+  const struct {
+    const char* scenario;
+    const char* what;
+    std::size_t fewest, most;  // entries
+    std::chrono::milliseconds at_least;
+  } cases[] = {
+      {"flood", "valid replies as fast as they go: the list fills", 256, 256, std::chrono::milliseconds(0)},
+      {"steady", "a valid reply every 50 ms: the time runs out", 40, 255, std::chrono::milliseconds(2900)},
+      {"trickle", "a 1-byte datagram every 140 ms: the time runs out", 0, 0, std::chrono::milliseconds(2900)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::chrono::milliseconds took{};
+    const std::string found = discover(c.scenario, &took);
+    EXPECT_GE(took, c.at_least);
+    EXPECT_LT(took, std::chrono::milliseconds(3500)) << "no longer than the search's limit";
+    const auto entries = static_cast<std::size_t>(std::count(found.begin(), found.end(), ';'));
+    EXPECT_GE(entries, c.fewest);
+    EXPECT_LE(entries, c.most);
+    EXPECT_LE(found.size(), 256u * 77);
+  }
+}
+
+// Replies come to port 9000; with another program holding it, nothing is sent and the text is empty.
+TEST_F(NetworkSegment, APortHeldByAnotherProgramGivesTheEmptyTextAndSendsNothing) {
+  const sockets::Socket holder = sockets::bind_udp(0, 9000);
+  ASSERT_GE(holder, 0);
+  EXPECT_EQ(ask("scenario one"), "ok");
+  EXPECT_EQ(std::string(uniNetworksegmentquery()), "");
+  EXPECT_EQ(ask("wait"), "nofind") << "no request left the host";
+  sockets::close(holder);
+  EXPECT_EQ(discover("one"), printer_a) << "with the port free again";
 }
 
 TEST_F(NetworkSegment, TheTextStaysReadableUntilTheNextDiscovery) {

@@ -94,6 +94,12 @@ TEST_F(OneShotWrites, CodesOfWhatCannotBeDone) {
       // A length of 0 opens the port, writes nothing and closes it.
       {"comportwrite, nothing to write", comportwrite(a->port_name(), 9600, 0, 0, 0, 0, 0, nullptr), 0},
       {"Lptportwrite, nothing to write", Lptportwrite(lpt->port_name(), 0, data), 0},
+      // A length above INT_MAX is no print job (a -1 for the unsigned length is 4 GiB): refused before the
+      // open, so that nothing beyond the caller's two bytes is read.
+      {"comportwrite, 0xFFFFFFFF", comportwrite(a->port_name(), 9600, 0, 0, 0, 0, 0xFFFFFFFFu, data), -10},
+      {"comportwrite, 0x80000000", comportwrite(a->port_name(), 9600, 0, 0, 0, 0, 0x80000000u, data), -10},
+      {"Lptportwrite, 0xFFFFFFFF", Lptportwrite(lpt->port_name(), 0xFFFFFFFFu, data), -2},
+      {"Lptportwrite, 0x80000000", Lptportwrite(lpt->port_name(), 0x80000000u, data), -2},
   };
   for (const Case& test : cases) EXPECT_EQ(test.result, test.expected) << test.call;
   EXPECT_EQ(a->receive_all(40), ByteVector{});

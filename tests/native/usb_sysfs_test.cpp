@@ -513,6 +513,17 @@ TEST_F(UsbSysfs, OneShotWriteSendsEveryByteInOrderAndLeavesTheIdsAlone) {
   EXPECT_EQ(to_hex(held->receive_all()), "");
 }
 
+// A length above INT_MAX is no print job (a -1 for the unsigned length is 4 GiB): refused with the write
+// failure code before the open, so that nothing beyond the caller's bytes is read.
+TEST_F(UsbSysfs, OneShotLengthsAboveIntMaxAreRefusedUnopened) {
+  PseudoTerminal* printer = usb.printer("1-1", "0416", "5011", 0);
+  char data[] = "ab";
+  EXPECT_EQ(usbportwrite(0xFFFFFFFFu, data), -10);
+  EXPECT_EQ(usbportwrite(0x80000000u, data), -10);
+  EXPECT_EQ(to_hex(printer->receive_all()), "");
+  EXPECT_EQ(ravo::ports::usb_ports.count(), 0);
+}
+
 // usbPrintImg1d76 through a USB printer of the fake tree.
 class Pictures : public UsbSysfs {
  protected:

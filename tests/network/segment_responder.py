@@ -10,6 +10,11 @@ a control port, where the test chooses how the printers answer the next request:
   saved           -> hex of every "QM0001SAVE" datagram received since the last "saved", one per line
   quit            -> "bye"
 
+Besides the fixed scenarios, three run for a while (each bounded by FLOOD_SECONDS, longer than the
+library's 3 s limit on a search): "flood" (valid replies, each with its own MAC, as fast as they go),
+"steady" (a valid reply every 50 ms) and "trickle" (a 1-byte datagram every 140 ms, inside the 200 ms
+silence).
+
 It stops by itself after --lifetime seconds.
 """
 
@@ -33,7 +38,27 @@ B = reply([0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F], [192, 0, 2, 3], [255, 255, 255, 
 LOWER = reply([0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x01], [10, 0, 0, 5], [255, 0, 0, 0], [10, 0, 0, 1],
               leading=b"qm0001found")
 
+FLOOD_SECONDS = 4.5
+
+
+def numbered(i):
+    return reply([0x02, 0, 0, (i >> 16) & 0xFF, (i >> 8) & 0xFF, i & 0xFF], [192, 0, 2, 2], [255, 255, 255, 0],
+                 [192, 0, 2, 254])
+
+
+def for_a_while(pause, datagram):
+    """Steps of one datagram each `pause` seconds, until FLOOD_SECONDS have passed."""
+    def steps():
+        end = time.monotonic() + FLOOD_SECONDS
+        i = 0
+        while time.monotonic() < end and i < 100000:
+            yield (pause, "a", datagram(i))
+            i += 1
+    return steps
+
+
 # Each step: (seconds to wait first, which printer sends it: "a" from 192.0.2.2, "b" from 192.0.2.3, bytes).
+# A scenario is a list of steps, or a function that yields them.
 SCENARIOS = {
     "none": [],
     "one": [(0, "a", A)],
@@ -44,6 +69,10 @@ SCENARIOS = {
     "after": [(0, "a", A), (0.45, "b", B)],
     "oversized": [(0, "b", b"X" * 300), (0.02, "a", A)],
     "stream": [(0.12 if i else 0, "b", b"not a printer " + bytes([i])) for i in range(6)] + [(0.12, "a", A)],
+    "late": [(0.1, "a", A)],
+    "flood": for_a_while(0.0002, numbered),
+    "steady": for_a_while(0.05, numbered),
+    "trickle": for_a_while(0.14, lambda i: b"."),
 }
 
 
@@ -80,9 +109,13 @@ def main():
         if listen in ready:
             data, sender = listen.recvfrom(2048)
             if data == b"QM0001FIND":
-                for pause, printer, datagram in SCENARIOS[scenario]:
+                steps = SCENARIOS[scenario]
+                for pause, printer, datagram in steps() if callable(steps) else steps:
                     time.sleep(pause)
-                    senders[printer].sendto(datagram, sender)
+                    try:
+                        senders[printer].sendto(datagram, sender)
+                    except OSError:
+                        pass  # the library's search has ended and its port is closed
                 scenario = "none"
                 answered = True
                 if waiting:

@@ -158,15 +158,37 @@ bool connect_failed(Socket socket) {
 }
 
 int send_bytes(Socket socket, const char* data, int length) {
-  for (;;) {
+  // A blocking send returns early with the count so far when a signal arrives after it took some bytes,
+  // even under SA_RESTART: the rest follows here.
+  int sent = 0;
+  do {
     // MSG_NOSIGNAL: a printer that drops the connection gives -1, never SIGPIPE.
-    const ssize_t sent = ::send(fd_of(socket), data, static_cast<std::size_t>(length), MSG_NOSIGNAL);
-    if (sent >= 0) return static_cast<int>(sent);
-    if (errno != EINTR) {
+    const ssize_t took = ::send(fd_of(socket), data + sent, static_cast<std::size_t>(length - sent), MSG_NOSIGNAL);
+    if (took > 0) {
+      sent += static_cast<int>(took);
+    } else if (took == 0 && length > 0) {
+      return -1;  // no progress and no error: nothing more will go
+    } else if (took < 0 && errno == EINTR) {
+      continue;
+    } else if (took < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // On a blocking socket this is a send time-out running out: a failure. On a non-blocking one the
+      // buffer is full: wait for room.
+      const int flags = ::fcntl(fd_of(socket), F_GETFL);
+      if (flags < 0 || (flags & O_NONBLOCK) == 0) {
+        remember_os_error();
+        return -1;
+      }
+      pollfd watch{fd_of(socket), POLLOUT, 0};
+      if (::poll(&watch, 1, -1) < 0 && errno != EINTR) {
+        remember_os_error();
+        return -1;
+      }
+    } else if (took < 0) {
       remember_os_error();
       return -1;
     }
-  }
+  } while (sent < length);
+  return sent;
 }
 
 int receive_bytes(Socket socket, char* buffer, int length) {
@@ -188,15 +210,33 @@ int send_broadcast(Socket socket, const void* data, int length, std::uint16_t po
   return sent < 0 ? -1 : static_cast<int>(sent);
 }
 
-int receive_datagram(Socket socket, void* buffer, int length) {
-  sockaddr_in from{};
-  socklen_t from_size = sizeof from;
-  // MSG_TRUNC: the datagram's real length, so that one longer than the buffer is not taken for a fit.
-  // A signal is not resumed here: the time-out must still bound the wait.
-  const ssize_t got = ::recvfrom(fd_of(socket), buffer, static_cast<std::size_t>(length), MSG_TRUNC,
-                                 reinterpret_cast<sockaddr*>(&from), &from_size);
-  if (got < 0) remember_os_error();
-  return got < 0 ? -1 : static_cast<int>(got);
+int receive_datagram(Socket socket, void* buffer, int length, int wait_ms) {
+  // The wait is poll's, against a fixed end, so that a signal resumes it for the time that remains and
+  // never makes it longer.
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long end = now.tv_sec * 1000LL + now.tv_nsec / 1000000 + (wait_ms > 0 ? wait_ms : 0);
+  for (;;) {
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long left = end - (now.tv_sec * 1000LL + now.tv_nsec / 1000000);
+    if (left < 0) left = 0;
+    pollfd watch{fd_of(socket), POLLIN, 0};
+    const int ready = ::poll(&watch, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) remember_os_error();
+    if (ready <= 0) return -1;
+    sockaddr_in from{};
+    socklen_t from_size = sizeof from;
+    // MSG_TRUNC: the datagram's real length, so that one longer than the buffer is not taken for a fit.
+    const ssize_t got = ::recvfrom(fd_of(socket), buffer, static_cast<std::size_t>(length), MSG_TRUNC | MSG_DONTWAIT,
+                                   reinterpret_cast<sockaddr*>(&from), &from_size);
+    if (got >= 0) return static_cast<int>(got);
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      remember_os_error();
+      return -1;
+    }
+    if (left == 0) return -1;
+  }
 }
 
 void shut_down(Socket socket) { ::shutdown(fd_of(socket), SHUT_RDWR); }

@@ -133,10 +133,36 @@ bool connect_failed(Socket socket) {
   return true;
 }
 
+// Waits until the socket has room to send (or has failed, which the next send reports).
+bool wait_writable(SOCKET handle) {
+  fd_set writable, failed;
+  FD_ZERO(&writable);
+  FD_ZERO(&failed);
+  FD_SET(handle, &writable);
+  FD_SET(handle, &failed);
+  return select(0, nullptr, &writable, &failed, nullptr) != SOCKET_ERROR || WSAGetLastError() == WSAEINTR;
+}
+
 int send_bytes(Socket socket, const char* data, int length) {
-  const int sent = send(handle_of(socket), data, length, 0);
-  if (sent == SOCKET_ERROR) remember_os_error();
-  return sent == SOCKET_ERROR ? -1 : sent;
+  // A send may take only part of the bytes; an interrupted blocking call (WSAEINTR) and a full buffer on
+  // a non-blocking socket (WSAEWOULDBLOCK) are no failure of the connection: the rest follows.
+  int sent = 0;
+  do {
+    const int took = send(handle_of(socket), data + sent, length - sent, 0);
+    if (took > 0) {
+      sent += took;
+    } else if (took == 0 && length > 0) {
+      return -1;  // no progress and no error: nothing more will go
+    } else if (took == SOCKET_ERROR) {
+      const int error = WSAGetLastError();
+      if (error == WSAEINTR) continue;
+      if (error != WSAEWOULDBLOCK || !wait_writable(handle_of(socket))) {
+        remember_os_error();
+        return -1;
+      }
+    }
+  } while (sent < length);
+  return sent;
 }
 
 int receive_bytes(Socket socket, char* buffer, int length) {
@@ -153,16 +179,36 @@ int send_broadcast(Socket socket, const void* data, int length, std::uint16_t po
   return sent == SOCKET_ERROR ? -1 : sent;
 }
 
-int receive_datagram(Socket socket, void* buffer, int length) {
-  sockaddr_in from{};
-  int from_size = sizeof from;
-  const int got = recvfrom(handle_of(socket), static_cast<char*>(buffer), length, 0, reinterpret_cast<sockaddr*>(&from),
-                           &from_size);
-  if (got != SOCKET_ERROR) return got;
-  remember_os_error();
-  // A datagram longer than the buffer is an error here and a cut datagram on POSIX: report it as
-  // longer than the buffer on both, so that it is skipped like any other datagram of the wrong length.
-  return WSAGetLastError() == WSAEMSGSIZE ? length + 1 : -1;
+int receive_datagram(Socket socket, void* buffer, int length, int wait_ms) {
+  // The wait is select's, against a fixed end, so that an interrupted wait resumes for the time that
+  // remains.
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(wait_ms > 0 ? wait_ms : 0);
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    const long left = now < end ? static_cast<long>(end - now) : 0;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(handle_of(socket), &readable);
+    timeval wait{left / 1000, (left % 1000) * 1000};
+    const int ready = select(0, &readable, nullptr, nullptr, &wait);
+    if (ready == SOCKET_ERROR && WSAGetLastError() == WSAEINTR) continue;
+    if (ready == SOCKET_ERROR) remember_os_error();
+    if (ready <= 0) return -1;
+    sockaddr_in from{};
+    int from_size = sizeof from;
+    const int got = recvfrom(handle_of(socket), static_cast<char*>(buffer), length, 0,
+                             reinterpret_cast<sockaddr*>(&from), &from_size);
+    if (got != SOCKET_ERROR) return got;
+    const int error = WSAGetLastError();
+    // A datagram longer than the buffer is an error here and a cut datagram on POSIX: report it as
+    // longer than the buffer on both, so that it is skipped like any other datagram of the wrong length.
+    if (error == WSAEMSGSIZE) return length + 1;
+    if (error != WSAEINTR && error != WSAEWOULDBLOCK) {
+      remember_os_error(error);
+      return -1;
+    }
+    if (left == 0) return -1;
+  }
 }
 
 void shut_down(Socket socket) { shutdown(handle_of(socket), SD_BOTH); }
