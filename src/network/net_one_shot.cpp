@@ -3,10 +3,10 @@
 // and never enters the network registry, so another thread's ids never reach it, nor its id theirs.
 
 #include "RavoPrinterDll.h"
+#include "base/pieces.h"
 #include "network/address_text.h"
 #include "network/connect.h"
 #include "platform/sockets.h"
-#include "ports/one_shot.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ int Netportwrite(int address, int port, int timeoutMs, unsigned int length, cons
     platform::stop_sockets();
     return not_connected;
   }
-  const bool sent = ports::write_in_pieces(data, length, [&](const char* piece, int piece_length) {
+  const bool sent = base::write_in_pieces(data, length, [&](const char* piece, int piece_length) {
     return platform::send_bytes(made.socket, piece, piece_length);
   });
   platform::close_socket(made.socket);

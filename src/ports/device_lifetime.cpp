@@ -95,14 +95,14 @@ bool close_device(platform::Handle device) {
 
 namespace {
 
-platform::Handle device_of(const fs_type& entry) {
+platform::Handle device_of(const UnifiedRecord& entry) {
   switch (entry.kind) {
     case USB:
-      return entry.usb.deviceHandle;
+      return entry.usb.device;
     case COM:
-      return entry.com.portHandle;
+      return entry.com.device;
     case LPT:
-      return entry.lpt.portHandle;
+      return entry.lpt.device;
     default:
       return nullptr;  // a NET entry holds a socket, not a device
   }
@@ -110,13 +110,13 @@ platform::Handle device_of(const fs_type& entry) {
 
 }  // namespace
 
-void retain_entry(const fs_type& entry) {
-  if (entry.kind == NET) return retain_entry(entry.net);
+void UnifiedEntryUse::retain(const UnifiedRecord& entry) {
+  if (entry.kind == NET) return network::NetEntryUse::retain(entry.net);
   retain_device(device_of(entry));
 }
 
-void release_entry(const fs_type& entry) {
-  if (entry.kind == NET) return release_entry(entry.net);
+void UnifiedEntryUse::release(const UnifiedRecord& entry) {
+  if (entry.kind == NET) return network::NetEntryUse::release(entry.net);
   release_device(device_of(entry));
 }
 

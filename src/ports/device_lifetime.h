@@ -16,14 +16,24 @@ void release_device(platform::Handle device);
 // system closed it. The device must already be out of its registry, so that no new call can find it.
 bool close_device(platform::Handle device);
 
-// The hooks Registry::with_entry calls, one per record that holds a device.
-inline void retain_entry(const com_fs_type& entry) { retain_device(entry.portHandle); }
-inline void release_entry(const com_fs_type& entry) { release_device(entry.portHandle); }
-inline void retain_entry(const Lpt_fs_type& entry) { retain_device(entry.portHandle); }
-inline void release_entry(const Lpt_fs_type& entry) { release_device(entry.portHandle); }
-inline void retain_entry(const usb_fs_type& entry) { retain_device(entry.deviceHandle); }
-inline void release_entry(const usb_fs_type& entry) { release_device(entry.deviceHandle); }
-void retain_entry(const fs_type& entry);
-void release_entry(const fs_type& entry);
+// The lifetimes of the registered records, the hooks of their registries: a call that takes an entry
+// retains the device it holds until the call is done.
+struct LocalPortUse {
+  static void retain(const SerialRecord& entry) { retain_device(entry.device); }
+  static void release(const SerialRecord& entry) { release_device(entry.device); }
+  static void retain(const ParallelRecord& entry) { retain_device(entry.device); }
+  static void release(const ParallelRecord& entry) { release_device(entry.device); }
+};
+
+struct UsbPortUse {
+  static void retain(const UsbRecord& entry) { retain_device(entry.device); }
+  static void release(const UsbRecord& entry) { release_device(entry.device); }
+};
+
+// A NET entry's socket has the lifetime of a network connection; every other kind holds a device.
+struct UnifiedEntryUse {
+  static void retain(const UnifiedRecord& entry);
+  static void release(const UnifiedRecord& entry);
+};
 
 }  // namespace ravo::ports

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 
+#include "base/registry.h"
 #include "platform/platform.h"
 #include "ports/device_lifetime.h"
 #include "ports/records.h"
-#include "ports/registry.h"
 
 namespace ravo::ports {
 
@@ -32,11 +32,11 @@ platform::Handle open_serial_device(const char* name, platform::DeviceName form,
 
 // Appends {first 10 characters of the name, handle} and returns the new id; when the registry cannot
 // grow, closes the handle and returns no_memory.
-template <class Record, class IdRule>
-int register_local_port(Registry<Record, IdRule>& registry, const char* name, platform::Handle handle) {
+template <class Record, class Ids, class Lifetime>
+int register_local_port(base::Registry<Record, Ids, Lifetime>& registry, const char* name, platform::Handle handle) {
   Record record{};
-  std::strncpy(record.portName, name, port_name_length);
-  record.portHandle = handle;
+  std::strncpy(record.name, name, port_name_length);
+  record.device = handle;
   try {
     return registry.append(record);
   } catch (const std::bad_alloc&) {
@@ -65,19 +65,18 @@ int with_port(const Registry& registry, int port, Use&& use) {
 // entry whatever the system reports.
 template <class Registry>
 int read_registered_port(Registry& registry, int port, char* buffer, int length) {
-  return with_port(registry, port,
-                   [&](const auto& entry) { return read_local_port(entry.portHandle, buffer, length); });
+  return with_port(registry, port, [&](const auto& entry) { return read_local_port(entry.device, buffer, length); });
 }
 
 template <class Registry>
 int write_registered_port(Registry& registry, int port, const char* data, int length) {
-  return with_port(registry, port, [&](const auto& entry) { return write_local_port(entry.portHandle, data, length); });
+  return with_port(registry, port, [&](const auto& entry) { return write_local_port(entry.device, data, length); });
 }
 
 template <class Registry>
 int close_registered_port(Registry& registry, int port) {
   const auto entry = registry.remove(port);
-  return entry ? (close_device(entry->portHandle) ? 1 : 0) : 0;
+  return entry ? (close_device(entry->device) ? 1 : 0) : 0;
 }
 
 }  // namespace ravo::ports

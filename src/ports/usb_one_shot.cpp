@@ -1,7 +1,7 @@
 // usbportwrite: the first accepted USB printer, opened for one block of bytes and closed again.
 
 #include "RavoPrinterDll.h"
-#include "ports/one_shot.h"
+#include "base/pieces.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr int write_failed = -10;
 int usbportwrite(unsigned int length, char* data) {
   const int port = OpenUsb();
   if (port < 1) return open_failed;
-  const bool all = ravo::ports::write_in_pieces(
+  const bool all = ravo::base::write_in_pieces(
       data, length, [&](const char* piece, int size) { return WriteUsb(port, const_cast<char*>(piece), size); });
   CloseUsb(port);
   return all ? 0 : write_failed;
