@@ -2,14 +2,17 @@
 // close, once the device is out of its registry, interrupts what is under way and waits for the count to
 // reach zero before the system closes the device. Until then the descriptor or handle stays open, so it
 // cannot be handed to another device while a late transfer still holds it.
+//
+// Every command pays for a retain and a release, so neither takes a lock: a device's count sits in a
+// slot that is found by comparing handles, and slots are never freed, only emptied by the device's close.
+// Locks are left to what is rare: a device's first use, and a close that has to wait.
 
 #include "ports/device_lifetime.h"
 
-#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <vector>
 
 #include "network/net_entry.h"
 #include "platform/interrupt.h"
@@ -18,27 +21,64 @@ namespace ravo::ports {
 
 namespace {
 
-struct Users {
-  platform::Handle device;
-  int count;
+// The count of one device in use, or an empty slot (no device).
+struct UseSlot {
+  std::atomic<platform::Handle> device{nullptr};
+  std::atomic<int> calls{0};
+  std::atomic<bool> closing{false};  // a close waits for the count to reach zero
 };
 
-// Only devices in use have an entry; they are few, so a flat list beats a hash map and, once it has
-// grown to the most devices ever used at once, takes no memory per call.
-struct UseCounts {
-  std::mutex mutex;
+// Slots come in blocks that stay until unload, so that a call may read any slot without a lock. The
+// first block is enough for any usual number of devices in use at once and takes no allocation.
+struct SlotBlock {
+  static constexpr int size = 32;
+  UseSlot slots[size];
+  std::atomic<SlotBlock*> next{nullptr};
+};
+
+constinit SlotBlock first_block;
+
+// What the rare paths share: the claim of a slot for a device's first use, and a close's wait. Built on
+// first use, as a std::mutex may not be constant-initialised.
+struct RarePaths {
+  std::mutex claim;
+  std::mutex wait;
   std::condition_variable released;
-  std::vector<Users> users;
-
-  std::vector<Users>::iterator find(platform::Handle device) {
-    return std::find_if(users.begin(), users.end(), [&](const Users& u) { return u.device == device; });
-  }
-  bool in_use(platform::Handle device) { return find(device) != users.end(); }
 };
 
-UseCounts& use_counts() {
-  static UseCounts counts;  // built on first use, so that no order of static construction matters
-  return counts;
+RarePaths& rare() {
+  static RarePaths paths;
+  return paths;
+}
+
+UseSlot* find_slot(platform::Handle device) {
+  for (SlotBlock* block = &first_block; block != nullptr; block = block->next.load(std::memory_order_acquire)) {
+    for (UseSlot& slot : block->slots) {
+      if (slot.device.load(std::memory_order_acquire) == device) return &slot;
+    }
+  }
+  return nullptr;
+}
+
+// The slot of a device that has none yet: an empty one, or one of a new block. Throws std::bad_alloc
+// when a new block cannot be had, before anything is counted.
+UseSlot& claim_slot(platform::Handle device) {
+  std::lock_guard lock(rare().claim);
+  // Another call on the same device may have claimed it meanwhile.
+  if (UseSlot* found = find_slot(device)) return *found;
+  SlotBlock* last = &first_block;
+  for (SlotBlock* block = &first_block; block != nullptr; block = block->next.load(std::memory_order_acquire)) {
+    for (UseSlot& slot : block->slots) {
+      if (slot.device.load(std::memory_order_relaxed) != nullptr) continue;
+      slot.device.store(device, std::memory_order_release);
+      return slot;
+    }
+    last = block;
+  }
+  auto* added = new SlotBlock;  // kept until unload, like the first block
+  added->slots[0].device.store(device, std::memory_order_relaxed);
+  last->next.store(added, std::memory_order_release);
+  return added->slots[0];
 }
 
 // How often a close repeats the interrupt while it waits: a transfer may have started between the
@@ -49,46 +89,43 @@ constexpr std::chrono::milliseconds interrupt_again{20};
 
 void retain_device(platform::Handle device) {
   if (device == nullptr) return;
-  UseCounts& counts = use_counts();
-  std::lock_guard lock(counts.mutex);
-  const auto found = counts.find(device);
-  if (found != counts.users.end()) {
-    ++found->count;
-  } else {
-    counts.users.push_back(Users{device, 1});  // may throw std::bad_alloc, before anything is counted
-  }
+  UseSlot* slot = find_slot(device);
+  if (slot == nullptr) slot = &claim_slot(device);
+  slot->calls.fetch_add(1);
 }
 
 void release_device(platform::Handle device) {
   if (device == nullptr) return;
-  UseCounts& counts = use_counts();
-  bool last = false;
-  {
-    std::lock_guard lock(counts.mutex);
-    const auto found = counts.find(device);
-    if (found == counts.users.end()) return;
-    if (--found->count == 0) {
-      *found = counts.users.back();
-      counts.users.pop_back();
-      last = true;
-    }
+  UseSlot* slot = find_slot(device);
+  if (slot == nullptr) return;
+  // The count drops before the close flag is read, and a close sets the flag before it reads the count:
+  // of the two, at least one sees the other, so a close never waits for a wake-up that nobody sends.
+  if (slot->calls.fetch_sub(1) == 1 && slot->closing.load()) {
+    std::lock_guard lock(rare().wait);
+    rare().released.notify_all();
   }
-  if (last) counts.released.notify_all();
 }
 
 bool close_device(platform::Handle device) {
   if (device == nullptr) return false;
-  UseCounts& counts = use_counts();
   platform::interrupt(device);
-  {
-    std::unique_lock lock(counts.mutex);
-    while (counts.in_use(device)) {
-      if (counts.released.wait_for(lock, interrupt_again) == std::cv_status::timeout) {
-        lock.unlock();
-        platform::interrupt(device);
-        lock.lock();
+  if (UseSlot* slot = find_slot(device)) {
+    RarePaths& paths = rare();
+    slot->closing.store(true);
+    {
+      std::unique_lock lock(paths.wait);
+      while (slot->calls.load() != 0) {
+        if (paths.released.wait_for(lock, interrupt_again) == std::cv_status::timeout) {
+          lock.unlock();
+          platform::interrupt(device);
+          lock.lock();
+        }
       }
     }
+    // Emptied while the device is still open, so that no other device can have its handle yet.
+    std::lock_guard lock(paths.claim);
+    slot->closing.store(false);
+    slot->device.store(nullptr, std::memory_order_release);
   }
   return platform::close(device);
 }
