@@ -45,10 +45,26 @@ int register_local_port(base::Registry<Record, Ids, Lifetime>& registry, const c
   }
 }
 
+// A transfer the caller cannot mean: nothing is sent or received for it.
+inline bool bad_buffer(const void* buffer, int length) { return length < 0 || (length > 0 && buffer == nullptr); }
+
 // Bytes read, or 0 for a failed read, a read that timed out empty, or a bad buffer.
-int read_local_port(platform::Handle handle, char* buffer, int length);
-// Discards what the printer sent and the caller has not read, then writes: bytes written, or 0.
-int write_local_port(platform::Handle handle, const char* data, int length);
+inline int read_local_port(platform::Handle handle, char* buffer, int length) {
+  if (bad_buffer(buffer, length)) return 0;
+  const platform::Transfer done = platform::read(handle, buffer, static_cast<std::uint32_t>(length));
+  return done.ok ? static_cast<int>(done.count) : 0;
+}
+
+// Discards what the printer sent and the caller has not read, then writes: bytes written, or 0. Inline,
+// as every command of the serial and parallel families passes through it.
+inline int write_local_port(platform::Handle handle, const char* data, int length) {
+  if (bad_buffer(data, length)) return 0;
+  // A reply the caller has not read by now is lost: the printer's answer to the previous request would
+  // otherwise be taken for the answer to the next one.
+  platform::discard_unread_input(handle);
+  const platform::Transfer done = platform::write(handle, data, static_cast<std::uint32_t>(length));
+  return done.ok ? static_cast<int>(done.count) : 0;
+}
 
 // use(entry) for the entry the id names, its device retained meanwhile; 0 when the id names nothing, or
 // when there is no memory to count the device's use.
