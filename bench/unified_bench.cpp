@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,9 +19,6 @@
 namespace {
 
 char dev_null[] = "/dev/null";
-
-
-
 
 // A pseudo-terminal whose master a thread reads until the slave side is closed, for the benchmarks that
 // compare the library with bare system calls on the same kind of descriptor.
@@ -67,11 +65,24 @@ class ReadingPseudoTerminal {
 
 constexpr char select_font[] = {0x1B, 0x4D, 0x01};  // ESC M 1: select character font B
 
+// The open is exclusive, and /dev/null is every process's: another program's open makes this one wait.
+// A run that never gets it reports an error instead of timing the call on an unknown handle.
+int open_dev_null(benchmark::State& state) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const int handle = uniOpenCom(dev_null, 9600);
+    if (handle > 0) return handle;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  state.SkipWithError("/dev/null stays open elsewhere");
+  return 0;
+}
+
 // One command through the unified family, against a bare write() of the same three bytes.
 void BM_uniselectFont_DevNull(benchmark::State& state) {
-  const int handle = uniOpenCom(dev_null, 9600);
+  const int handle = open_dev_null(state);
+  if (handle > 0 && uniselectFont(handle, 1) <= 0) state.SkipWithError("the command failed");
   for (auto _ : state) benchmark::DoNotOptimize(uniselectFont(handle, 1));
-  uniClose(handle);
+  if (handle > 0) uniClose(handle);
 }
 BENCHMARK(BM_uniselectFont_DevNull);
 

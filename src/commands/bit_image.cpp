@@ -27,12 +27,12 @@ static_assert(3 * (255 + 256 * 255) <= longest_command - head);
 
 }  // namespace
 
-Script<OnePiece> selectBmpModel(int m, int nL, int nH, const char* imageData) {
+Script<OnePiece> selectBmpModel(int m, int nL, int nH, const char* image_data) {
   const int per_column = bytes_per_column(m);  // the whole int: 256 is no 8-dot mode
   if (per_column == 0) return Script<OnePiece>::refuse(-1);
-  if (nL < 0 || nL > 255 || nH < 0 || nH > 255 || imageData == nullptr) return Script<OnePiece>::refuse(0);
+  if (nL < 0 || nL > 255 || nH < 0 || nH > 255 || image_data == nullptr) return Script<OnePiece>::refuse(0);
   const int columns = nL + 256 * nH;
-  return head_and_data({0x1B, 0x2A, low_byte(m), low_byte(nL), low_byte(nH)}, imageData,
+  return head_and_data({0x1B, 0x2A, low_byte(m), low_byte(nL), low_byte(nH)}, image_data,
                        static_cast<std::size_t>(per_column * columns));
 }
 

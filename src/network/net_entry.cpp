@@ -7,7 +7,7 @@
 
 #include "platform/sockets.h"
 
-namespace ravo::ports {
+namespace ravo::network {
 
 namespace {
 
@@ -26,37 +26,37 @@ std::map<platform::Socket, Use> uses;
 
 }  // namespace
 
-int write_net_entry(const net_fs_type& entry, const char* data, int length) {
+int write_net_entry(const NetRecord& entry, const char* data, int length) {
   if (bad_buffer(data, length)) return -1;
   static const char nothing = 0;  // a null buffer of no bytes is still a buffer to the system
-  return platform::send_bytes(entry.socketHandle, data != nullptr ? data : &nothing, length);
+  return platform::send_bytes(entry.socket, data != nullptr ? data : &nothing, length);
 }
 
-int read_net_entry(const net_fs_type& entry, char* buffer, int length) {
+int read_net_entry(const NetRecord& entry, char* buffer, int length) {
   if (bad_buffer(buffer, length)) return -1;
   char nothing = 0;
-  return platform::receive_bytes(entry.socketHandle, buffer != nullptr ? buffer : &nothing, length);
+  return platform::receive_bytes(entry.socket, buffer != nullptr ? buffer : &nothing, length);
 }
 
-void retain_entry(const net_fs_type& entry) {
+void NetEntryUse::retain(const NetRecord& entry) {
   try {
     std::lock_guard lock(uses_mutex);
-    ++uses[entry.socketHandle].calls;
+    ++uses[entry.socket].calls;
   } catch (...) {
     // Without room to count the call, the close does not wait for it: the worst is a failed transfer.
   }
 }
 
-void release_entry(const net_fs_type& entry) {
+void NetEntryUse::release(const NetRecord& entry) {
   std::lock_guard lock(uses_mutex);
-  const auto use = uses.find(entry.socketHandle);
+  const auto use = uses.find(entry.socket);
   if (use == uses.end()) return;
   // The record stays until the close, so that the next call on the socket need not make it again.
   if (--use->second.calls == 0 && use->second.closing) last_call_done.notify_all();
 }
 
-int close_net_entry(const net_fs_type& entry) {
-  const platform::Socket socket = entry.socketHandle;
+int close_net_entry(const NetRecord& entry) {
+  const platform::Socket socket = entry.socket;
   std::unique_lock lock(uses_mutex);
   const auto use = uses.find(socket);
   if (use == uses.end()) return platform::close_socket(socket) ? 1 : 0;
@@ -82,4 +82,4 @@ int close_net_entry(const net_fs_type& entry) {
   return closed_ok ? 1 : 0;
 }
 
-}  // namespace ravo::ports
+}  // namespace ravo::network

@@ -8,8 +8,8 @@
 #include "network/address_text.h"
 #include "network/connect.h"
 #include "network/net_entry.h"
+#include "network/net_registry.h"
 #include "platform/sockets.h"
-#include "ports/registries.h"
 #include "result_codes.h"
 
 namespace {
@@ -20,7 +20,7 @@ using namespace ravo;
 int register_connection(std::int32_t address, std::int32_t port, const network::Connection& made) {
   if (made.code != 0) return made.code;
   try {
-    return ports::network_ports.append(ports::net_fs_type{address, port, made.socket});
+    return network::network_ports.append(network::NetRecord{address, port, made.socket});
   } catch (const std::bad_alloc&) {
     platform::close_socket(made.socket);
     return codes::connect::no_socket;
@@ -46,18 +46,18 @@ int ravo::body::ConnectNetPortByIp(const char* address, int port, int timeoutMs)
 }
 
 int ravo::body::WriteToNetPort(int port, const char* data, int length) {
-  return ports::network_ports.with_entry(port, codes::net_write::unknown_port, [&](const ports::net_fs_type& entry) {
-    return ports::write_net_entry(entry, data, length);
+  return network::network_ports.with_entry(port, codes::net_write::unknown_port, [&](const network::NetRecord& entry) {
+    return network::write_net_entry(entry, data, length);
   });
 }
 
 int ravo::body::ReadFromNetPort(int port, char* buffer, int size) {
-  return ports::network_ports.with_entry(port, codes::net_read::unknown_port, [&](const ports::net_fs_type& entry) {
-    return ports::read_net_entry(entry, buffer, size);
+  return network::network_ports.with_entry(port, codes::net_read::unknown_port, [&](const network::NetRecord& entry) {
+    return network::read_net_entry(entry, buffer, size);
   });
 }
 
 int ravo::body::CloseNetPor(int port) {
-  const auto entry = ports::network_ports.remove(port);
-  return entry ? ports::close_net_entry(*entry) : codes::net_close::unknown_port;
+  const auto entry = network::network_ports.remove(port);
+  return entry ? network::close_net_entry(*entry) : codes::net_close::unknown_port;
 }

@@ -7,10 +7,10 @@
 // retained for the whole call, so that a close from elsewhere ends the call instead of freeing the device
 // under it, and the entry is found again by its device when the call takes it out.
 
+#include "base/pieces.h"
 #include "export_bodies.h"
 #include "ports/device_lifetime.h"
 #include "ports/local_port.h"
-#include "ports/one_shot.h"
 #include "ports/registries.h"
 #include "result_codes.h"
 
@@ -31,14 +31,14 @@ int write_once(Registry& registry, const char* name, platform::Handle handle, co
   try {
     ports::retain_device(handle);
   } catch (const std::bad_alloc&) {
-    const auto entry = registry.remove_first([&](const auto& record) { return record.portHandle == handle; });
+    const auto entry = registry.remove_first([&](const auto& record) { return record.device == handle; });
     if (entry) ports::close_device(handle);
     return codes.write_failed;
   }
-  const bool all_written = ports::write_in_pieces(
+  const bool all_written = base::write_in_pieces(
       data, length, [&](const char* piece, int size) { return ports::write_local_port(handle, piece, size); });
   // Taken out while still retained: until the release, no other device can have the same handle.
-  const auto entry = registry.remove_first([&](const auto& record) { return record.portHandle == handle; });
+  const auto entry = registry.remove_first([&](const auto& record) { return record.device == handle; });
   ports::release_device(handle);
   if (entry) ports::close_device(handle);  // otherwise another thread closed it, and the writes stopped
   return all_written ? 0 : codes.write_failed;
@@ -46,7 +46,7 @@ int write_once(Registry& registry, const char* name, platform::Handle handle, co
 
 // Data the call cannot mean: nothing is opened for it.
 bool bad_data(const char* data, unsigned int length) {
-  return (data == nullptr && length > 0) || ports::impossible_length(length);
+  return (data == nullptr && length > 0) || base::impossible_length(length);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@ namespace ravo::ports {
 SerialRegistry serial_ports;
 ParallelRegistry parallel_ports;
 UsbRegistry usb_ports;
-NetworkRegistry network_ports;
 UnifiedTable unified_handles;
 
 }  // namespace ravo::ports

@@ -1,6 +1,6 @@
 // The unified handle table: uniOpenCom, uniOpenLpt, uniWrite, uniRead, uniClose and uniPrintString.
 // uniWrite is the uni family's writer. Entries of every kind share one sequence of handles; the opens of
-// the other kinds (USB, network) live with their transports and append to the same table.
+// the other kinds append to the same table from usb_unified.cpp and unified_net.cpp.
 
 #include <cstring>
 #include <new>
@@ -16,11 +16,11 @@
 namespace {
 
 using namespace ravo;
-using ports::fs_type;
+using ports::UnifiedRecord;
 
 // Appends the entry and returns its handle; when the table cannot grow, closes the device and returns
 // the open's memory code.
-int register_unified(fs_type entry, platform::Handle handle) {
+int register_unified(UnifiedRecord entry, platform::Handle handle) {
   try {
     return ports::unified_handles.append(entry);
   } catch (const std::bad_alloc&) {
@@ -31,8 +31,8 @@ int register_unified(fs_type entry, platform::Handle handle) {
 
 template <class Block>
 void fill_local_block(Block& block, const char* name, platform::Handle handle) {
-  std::strncpy(block.portName, name, ports::port_name_length);
-  block.portHandle = handle;
+  std::strncpy(block.name, name, ports::port_name_length);
+  block.device = handle;
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ void fill_local_block(Block& block, const char* name, platform::Handle handle) {
 int ravo::body::uniOpenCom(char* portName, int baudRate) {
   platform::Handle handle = ports::open_serial_device(portName, platform::DeviceName::as_given, baudRate);
   if (handle == nullptr) return codes::uni_open::open_failed;
-  fs_type entry{};
+  UnifiedRecord entry{};
   fill_local_block(entry.com, portName, handle);
   entry.kind = ports::COM;
   return register_unified(entry, handle);
@@ -52,7 +52,7 @@ int ravo::body::uniOpenLpt(char* portName) {
   platform::Handle handle =
       ports::open_local_device(portName, platform::DeviceName::as_given, ports::parallel_timeouts);
   if (handle == nullptr) return codes::uni_open::open_failed;
-  fs_type entry{};
+  UnifiedRecord entry{};
   fill_local_block(entry.lpt, portName, handle);
   entry.kind = ports::LPT;
   return register_unified(entry, handle);
@@ -62,16 +62,16 @@ int ravo::body::uniOpenLpt(char* portName) {
 // the output still queued is the caller's own earlier command. USB entries discard nothing; NET entries
 // give the socket's result as it is (bytes, or -1).
 int ravo::body::uniWrite(int handle, char* data, int length) {
-  return ports::with_port(ports::unified_handles, handle, [&](const fs_type& entry) {
+  return ports::with_port(ports::unified_handles, handle, [&](const UnifiedRecord& entry) {
     switch (entry.kind) {
       case ports::USB:
         return ports::write_usb_entry(entry.usb, data, length);
       case ports::COM:
-        return ports::write_local_port(entry.com.portHandle, data, length);
+        return ports::write_local_port(entry.com.device, data, length);
       case ports::LPT:
-        return ports::write_local_port(entry.lpt.portHandle, data, length);
+        return ports::write_local_port(entry.lpt.device, data, length);
       case ports::NET:
-        return ports::write_net_entry(entry.net, data, length);
+        return network::write_net_entry(entry.net, data, length);
       default:
         return 0;
     }
@@ -79,16 +79,16 @@ int ravo::body::uniWrite(int handle, char* data, int length) {
 }
 
 int ravo::body::uniRead(int handle, char* buffer, int length) {
-  return ports::with_port(ports::unified_handles, handle, [&](const fs_type& entry) {
+  return ports::with_port(ports::unified_handles, handle, [&](const UnifiedRecord& entry) {
     switch (entry.kind) {
       case ports::USB:
         return ports::read_usb_entry(entry.usb, buffer, length);
       case ports::COM:
-        return ports::read_local_port(entry.com.portHandle, buffer, length);
+        return ports::read_local_port(entry.com.device, buffer, length);
       case ports::LPT:
-        return ports::read_local_port(entry.lpt.portHandle, buffer, length);
+        return ports::read_local_port(entry.lpt.device, buffer, length);
       case ports::NET:
-        return ports::read_net_entry(entry.net, buffer, length);
+        return network::read_net_entry(entry.net, buffer, length);
       default:
         return 0;
     }
@@ -101,13 +101,13 @@ int ravo::body::uniClose(int handle) {
   if (!entry) return 0;
   switch (entry->kind) {
     case ports::USB:
-      return ports::close_device(entry->usb.deviceHandle) ? 1 : 0;
+      return ports::close_device(entry->usb.device) ? 1 : 0;
     case ports::COM:
-      return ports::close_device(entry->com.portHandle) ? 1 : 0;
+      return ports::close_device(entry->com.device) ? 1 : 0;
     case ports::LPT:
-      return ports::close_device(entry->lpt.portHandle) ? 1 : 0;
+      return ports::close_device(entry->lpt.device) ? 1 : 0;
     case ports::NET:
-      return ports::close_net_entry(entry->net);
+      return network::close_net_entry(entry->net);
     default:
       return 0;
   }

@@ -7,8 +7,8 @@
 namespace ravo::ports {
 
 // Bytes written, or 0 (failed transfer, bad buffer, or an entry opened for reading only).
-int write_usb_entry(const usb_fs_type& entry, const char* data, int length);
+int write_usb_entry(const UsbRecord& entry, const char* data, int length);
 // Bytes read, or 0. On an entry opened for reading only the read waits at most 500 ms.
-int read_usb_entry(const usb_fs_type& entry, char* buffer, int length);
+int read_usb_entry(const UsbRecord& entry, char* buffer, int length);
 
 }  // namespace ravo::ports

@@ -12,8 +12,8 @@ namespace {
 
 using codes::usb_open::no_memory;
 
-template <class Record, class IdRule>
-int append_or_close(Registry<Record, IdRule>& registry, const Record& record, platform::Handle device) {
+template <class Record, class Ids, class Lifetime>
+int append_or_close(base::Registry<Record, Ids, Lifetime>& registry, const Record& record, platform::Handle device) {
   try {
     return registry.append(record);
   } catch (const std::bad_alloc&) {
@@ -37,25 +37,25 @@ UsbOpened open_usb_printer(const UsbQuery& query, platform::UsbAccess access) {
   return UsbOpened{0, true, device};
 }
 
-int register_usb_port(const usb_fs_type& record) { return append_or_close(usb_ports, record, record.deviceHandle); }
+int register_usb_port(const UsbRecord& record) { return append_or_close(usb_ports, record, record.device); }
 
-int register_unified_usb(const usb_fs_type& record) {
-  fs_type entry{};
+int register_unified_usb(const UsbRecord& record) {
+  UnifiedRecord entry{};
   entry.usb = record;
   entry.kind = USB;
-  return append_or_close(unified_handles, entry, record.deviceHandle);
+  return append_or_close(unified_handles, entry, record.device);
 }
 
 int open_registered_usb(const UsbQuery& query, std::uint16_t vid, std::uint16_t pid) {
   const UsbOpened opened = open_usb_printer(query, platform::UsbAccess::read_write);
   if (opened.code != 0) return opened.code;
-  return register_usb_port(usb_fs_type{vid, pid, opened.device, false});
+  return register_usb_port(UsbRecord{vid, pid, opened.device, false});
 }
 
 int open_unified_usb(const UsbQuery& query, platform::UsbAccess access, std::uint16_t vid, std::uint16_t pid) {
   const UsbOpened opened = open_usb_printer(query, access);
   if (opened.code != 0) return opened.code;
-  return register_unified_usb(usb_fs_type{vid, pid, opened.device, access == platform::UsbAccess::read_bounded});
+  return register_unified_usb(UsbRecord{vid, pid, opened.device, access == platform::UsbAccess::read_bounded});
 }
 
 }  // namespace ravo::ports

@@ -18,8 +18,8 @@ UsbOpened open_usb_printer(const UsbQuery& query, platform::UsbAccess access);
 
 // Appends the record (to the USB registry, or as a USB entry of the unified table) and returns the new id;
 // when the list cannot grow, closes the device and returns -2.
-int register_usb_port(const usb_fs_type& record);
-int register_unified_usb(const usb_fs_type& record);
+int register_usb_port(const UsbRecord& record);
+int register_unified_usb(const UsbRecord& record);
 
 // Opens with the query and registers: the new id or handle, or the search's code (-1 when the device
 // could not be opened).

@@ -30,5 +30,5 @@ int ravo::body::WriteUsb(int port, char* data, int length) {
 // The entry is gone whatever the close reports.
 int ravo::body::CloseUsb(int port) {
   const auto entry = ports::usb_ports.remove(port);
-  return entry ? (ports::close_device(entry->deviceHandle) ? 1 : 0) : 0;
+  return entry ? (ports::close_device(entry->device) ? 1 : 0) : 0;
 }

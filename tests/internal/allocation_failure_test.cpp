@@ -27,6 +27,7 @@
 #include "network_printer.h"
 #include "picture_files.h"
 #include "platform/linux/usb_sysfs.h"
+#include "network/net_registry.h"
 #include "ports/registries.h"
 #include "pseudo_terminal.h"
 
@@ -112,7 +113,7 @@ struct Scene {
 
 int open_entries() {
   using namespace ravo::ports;
-  return serial_ports.count() + parallel_ports.count() + usb_ports.count() + network_ports.count() +
+  return serial_ports.count() + parallel_ports.count() + usb_ports.count() + ravo::network::network_ports.count() +
          unified_handles.count();
 }
 
@@ -121,7 +122,7 @@ void close_everything(Scene& scene) {
   while (serial_ports.count() > 0) CloseCom(0);
   while (parallel_ports.count() > 0) CloseLpt(0);
   while (usb_ports.count() > 0) CloseUsb(0);
-  while (network_ports.count() > 0) CloseNetPor(0);
+  while (ravo::network::network_ports.count() > 0) CloseNetPor(0);
   while (unified_handles.count() > 0) uniClose(0);
   if (scene.device != nullptr && scene.device != reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1)))
     CloseUsbByHandle(scene.device);

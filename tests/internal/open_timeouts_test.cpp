@@ -36,14 +36,14 @@ std::optional<Timeouts> timeouts_of_latest(const List& list, DeviceOf device_of)
 }
 
 std::optional<Timeouts> serial_timeouts() {
-  return timeouts_of_latest(ravo::ports::serial_ports, [](const auto& e) { return e.portHandle; });
+  return timeouts_of_latest(ravo::ports::serial_ports, [](const auto& e) { return e.device; });
 }
 std::optional<Timeouts> parallel_timeouts() {
-  return timeouts_of_latest(ravo::ports::parallel_ports, [](const auto& e) { return e.portHandle; });
+  return timeouts_of_latest(ravo::ports::parallel_ports, [](const auto& e) { return e.device; });
 }
 std::optional<Timeouts> unified_timeouts() {
-  return timeouts_of_latest(ravo::ports::unified_handles, [](const ravo::ports::fs_type& e) {
-    return e.kind == ravo::ports::COM ? e.com.portHandle : e.lpt.portHandle;
+  return timeouts_of_latest(ravo::ports::unified_handles, [](const ravo::ports::UnifiedRecord& e) {
+    return e.kind == ravo::ports::COM ? e.com.device : e.lpt.device;
   });
 }
 

@@ -11,12 +11,13 @@
 #include <thread>
 
 #include "RavoPrinterDll.h"
+#include "base/pieces.h"
 #include "hex.h"
 #include "network/address_text.h"
 #include "network/net_entry.h"
+#include "network/net_registry.h"
 #include "network/segment_protocol.h"
 #include "network_printer.h"
-#include "ports/one_shot.h"
 #include "ports/registries.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST(AddressText, SixMacGroupsOfEitherCase) {
 TEST(OneShotPieces, PiecesOfAtMost65535AndShortWritesContinued) {
   const std::vector<char> job(200000, 'x');
   std::vector<int> pieces;
-  EXPECT_TRUE(ports::write_in_pieces(job.data(), 200000, [&](const char*, int length) {
+  EXPECT_TRUE(base::write_in_pieces(job.data(), 200000, [&](const char*, int length) {
     pieces.push_back(length);
     return length;
   }));
@@ -71,7 +72,7 @@ TEST(OneShotPieces, PiecesOfAtMost65535AndShortWritesContinued) {
 
   pieces.clear();
   std::size_t offset = 0;
-  EXPECT_TRUE(ports::write_in_pieces(job.data(), 70000, [&](const char* piece, int length) {
+  EXPECT_TRUE(base::write_in_pieces(job.data(), 70000, [&](const char* piece, int length) {
     EXPECT_EQ(piece, job.data() + offset) << "each piece starts where the last write stopped";
     pieces.push_back(length);
     const int took = length > 40000 ? 40000 : length;
@@ -81,7 +82,7 @@ TEST(OneShotPieces, PiecesOfAtMost65535AndShortWritesContinued) {
   EXPECT_EQ(pieces, (std::vector<int>{65535, 30000}));
 
   int calls = 0;
-  EXPECT_FALSE(ports::write_in_pieces(job.data(), 200000, [&](const char*, int) { return ++calls == 2 ? -1 : 65535; }));
+  EXPECT_FALSE(base::write_in_pieces(job.data(), 200000, [&](const char*, int) { return ++calls == 2 ? -1 : 65535; }));
   EXPECT_EQ(calls, 2) << "a failed write ends the loop";
 }
 
@@ -163,17 +164,17 @@ class UnifiedNetEntries : public ::testing::Test {
     ASSERT_EQ(InitNetSev(), 1);
   }
   void TearDown() override {
-    while (auto entry = ports::unified_handles.remove(0)) ports::close_net_entry(entry->net);
+    while (auto entry = ports::unified_handles.remove(0)) network::close_net_entry(entry->net);
     EXPECT_EQ(CloseNetServ(), 1);
   }
   static int write(int handle, const char* text) {
-    return ports::unified_handles.with_entry(handle, 0, [&](const ports::fs_type& entry) {
-      return ports::write_net_entry(entry.net, text, static_cast<int>(std::strlen(text)));
+    return ports::unified_handles.with_entry(handle, 0, [&](const ports::UnifiedRecord& entry) {
+      return network::write_net_entry(entry.net, text, static_cast<int>(std::strlen(text)));
     });
   }
   static int close(int handle) {
     const auto entry = ports::unified_handles.remove(handle);
-    return entry ? ports::close_net_entry(entry->net) : 0;
+    return entry ? network::close_net_entry(entry->net) : 0;
   }
   NetworkPrinter printer;
 };
@@ -200,7 +201,7 @@ TEST_F(UnifiedNetEntries, ConnectsAppendNetEntriesThatShareTheHandles) {
   second->send(hex("12"));
   char status[4] = {};
   EXPECT_EQ(ports::unified_handles.with_entry(
-                2, 0, [&](const ports::fs_type& e) { return ports::read_net_entry(e.net, status, 4); }),
+                2, 0, [&](const ports::UnifiedRecord& e) { return network::read_net_entry(e.net, status, 4); }),
             1);
   EXPECT_EQ(status[0], 0x12);
 
@@ -213,7 +214,7 @@ TEST_F(UnifiedNetEntries, ConnectsAppendNetEntriesThatShareTheHandles) {
   second.reset();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   char buffer[4];
-  EXPECT_EQ(ports::read_net_entry(ports::unified_handles.find(1)->net, buffer, 4), 0);
+  EXPECT_EQ(network::read_net_entry(ports::unified_handles.find(1)->net, buffer, 4), 0);
   EXPECT_EQ(close(1), 1);
   EXPECT_EQ(ports::unified_handles.count(), 0);
 }
@@ -222,12 +223,12 @@ TEST_F(UnifiedNetEntries, BadBuffersGiveMinusOneAndSendNothing) {
   ASSERT_EQ(uniConnectNetPort(NetworkPrinter::address, printer.port(), 1500), 1);
   auto connection = printer.accept();
   ASSERT_TRUE(connection);
-  const ports::net_fs_type net = ports::unified_handles.find(1)->net;
+  const network::NetRecord net = ports::unified_handles.find(1)->net;
   char buffer[4];
-  EXPECT_EQ(ports::write_net_entry(net, nullptr, 3), -1);
-  EXPECT_EQ(ports::write_net_entry(net, "abc", -3), -1);
-  EXPECT_EQ(ports::read_net_entry(net, nullptr, 3), -1);
-  EXPECT_EQ(ports::read_net_entry(net, buffer, -3), -1);
+  EXPECT_EQ(network::write_net_entry(net, nullptr, 3), -1);
+  EXPECT_EQ(network::write_net_entry(net, "abc", -3), -1);
+  EXPECT_EQ(network::read_net_entry(net, nullptr, 3), -1);
+  EXPECT_EQ(network::read_net_entry(net, buffer, -3), -1);
   EXPECT_EQ(connection->receive_all(50), ByteVector{});
 }
 
@@ -242,8 +243,8 @@ TEST_F(UnifiedNetEntries, FailedConnectsRegisterNothing) {
 TEST_F(UnifiedNetEntries, SocketsAreNotInheritedByProgramsTheCallerStarts) {
   ASSERT_EQ(ConnectNetPort(NetworkPrinter::address, printer.port(), 1500), 1);
   ASSERT_EQ(uniConnectNetPort(NetworkPrinter::address, printer.port(), 1500), 1);
-  const int registered = static_cast<int>(ports::network_ports.find(1)->socketHandle);
-  const int unified = static_cast<int>(ports::unified_handles.find(1)->net.socketHandle);
+  const int registered = static_cast<int>(network::network_ports.find(1)->socket);
+  const int unified = static_cast<int>(ports::unified_handles.find(1)->net.socket);
   EXPECT_NE(::fcntl(registered, F_GETFD) & FD_CLOEXEC, 0);
   EXPECT_NE(::fcntl(unified, F_GETFD) & FD_CLOEXEC, 0);
   EXPECT_EQ(CloseNetPor(1), 1);
@@ -258,9 +259,9 @@ TEST_F(UnifiedNetEntries, ACloseFromAnotherThreadEndsAWaitingReceive) {
   std::promise<void> entered;
   auto reading = std::async(std::launch::async, [&] {
     char buffer[16];
-    return ports::unified_handles.with_entry(1, -9, [&](const ports::fs_type& entry) {
+    return ports::unified_handles.with_entry(1, -9, [&](const ports::UnifiedRecord& entry) {
       entered.set_value();
-      return ports::read_net_entry(entry.net, buffer, sizeof buffer);  // the printer sends nothing
+      return network::read_net_entry(entry.net, buffer, sizeof buffer);  // the printer sends nothing
     });
   });
   entered.get_future().wait();

@@ -8,8 +8,8 @@
 
 #include <vector>
 
+#include "base/pieces.h"
 #include "platform/linux/posix_device.h"
-#include "ports/one_shot.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(OneShotPieces, AreAtMost65535BytesStraightFromTheCallersBuffer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     RecordingWriter writer{c.takes, {}, data.data()};
-    EXPECT_EQ(ravo::ports::write_in_pieces(data.data(), c.length, writer), c.all_written);
+    EXPECT_EQ(ravo::base::write_in_pieces(data.data(), c.length, writer), c.all_written);
     EXPECT_EQ(writer.pieces, c.pieces);
   }
 }

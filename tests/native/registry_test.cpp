@@ -7,18 +7,41 @@
 #include <string>
 
 #include "RavoPrinterDll.h"
+#include "base/registry.h"
 #include "ports/registries.h"
-#include "ports/registry.h"
 #include "pseudo_terminal.h"
 
 namespace {
 
-using ravo::ports::LowSixteenBitIds;
-using ravo::ports::Registry;
-using ravo::ports::WholeIntIds;
+using ravo::base::LowSixteenBitIds;
+using ravo::base::WholeIntIds;
+
+// Plain numbers hold nothing that a close could free.
+struct NothingHeld {
+  static void retain(int) {}
+  static void release(int) {}
+};
+
+template <class Ids>
+using Registry = ravo::base::Registry<int, Ids, NothingHeld>;
+
+// A registry must be told how its entries live: without a lifetime, or with one that lacks a hook, the
+// type cannot be named, so no list of devices can be made that a close could pull out from under a call.
+struct OnlyRetains {
+  static void retain(int) {}
+};
+template <class... Parameters>
+concept registry_type = requires {
+  typename ravo::base::Registry<Parameters...>;
+};
+static_assert(registry_type<int, WholeIntIds, NothingHeld>);
+static_assert(!registry_type<int, WholeIntIds>, "the lifetime has no default");
+static_assert(!registry_type<int, WholeIntIds, OnlyRetains>, "both hooks are required");
+static_assert(!registry_type<ravo::ports::SerialRecord, LowSixteenBitIds, ravo::ports::UsbPortUse>,
+              "a lifetime is for its own records");
 
 template <class Rule>
-void add_three_entries(Registry<int, Rule>& registry) {
+void add_three_entries(Registry<Rule>& registry) {
   EXPECT_EQ(registry.append(10), 1);
   EXPECT_EQ(registry.append(20), 2);
   EXPECT_EQ(registry.append(30), 3);
@@ -39,8 +62,8 @@ TEST(Registry, ResolvesIdsByEachRule) {
       {-1, 0, 0},                                 // 65535 with 16 bits; negative with the whole int
       {-65535, 10, 0},
   };
-  Registry<int, LowSixteenBitIds> narrow;
-  Registry<int, WholeIntIds> whole;
+  Registry<LowSixteenBitIds> narrow;
+  Registry<WholeIntIds> whole;
   add_three_entries(narrow);
   add_three_entries(whole);
   for (const IdCase& c : cases) {
@@ -52,7 +75,7 @@ TEST(Registry, ResolvesIdsByEachRule) {
 }
 
 TEST(Registry, RemovingMovesLaterEntriesDown) {
-  Registry<int, WholeIntIds> registry;
+  Registry<WholeIntIds> registry;
   add_three_entries(registry);
   EXPECT_EQ(registry.remove(1).value_or(0), 10);
   EXPECT_EQ(registry.find(1).value_or(0), 20);
@@ -65,7 +88,7 @@ TEST(Registry, RemovingMovesLaterEntriesDown) {
 }
 
 TEST(Registry, AnEmptyRegistryResolvesNothing) {
-  Registry<int, LowSixteenBitIds> registry;
+  Registry<LowSixteenBitIds> registry;
   for (int id : {0, 1, -1, 65536}) EXPECT_FALSE(registry.find(id).has_value());
   EXPECT_FALSE(registry.remove(0).has_value());
 }
@@ -78,11 +101,11 @@ TEST(PortRecords, KeepTheFirstTenCharactersOfTheName) {
   ASSERT_EQ(::symlink(pty.device().c_str(), link.c_str()), 0);
 
   ASSERT_EQ(OpenComA(const_cast<char*>(link.c_str()), 9600), 1) << "the whole name is opened";
-  EXPECT_EQ(std::string(ravo::ports::serial_ports.find(1)->portName), link.substr(0, 10));
+  EXPECT_EQ(std::string(ravo::ports::serial_ports.find(1)->name), link.substr(0, 10));
   ASSERT_EQ(OpenLptA(const_cast<char*>(pty.device().c_str())), -1) << "in use as a serial port";
   EXPECT_EQ(CloseCom(1), 1);
   ASSERT_EQ(OpenLptA(const_cast<char*>(link.c_str())), 1);
-  EXPECT_EQ(std::string(ravo::ports::parallel_ports.find(1)->portName), link.substr(0, 10));
+  EXPECT_EQ(std::string(ravo::ports::parallel_ports.find(1)->name), link.substr(0, 10));
   EXPECT_EQ(CloseLpt(1), 1);
 
   ::unlink(link.c_str());

@@ -98,7 +98,7 @@ class UsbSysfs : public ::testing::Test {
   void TearDown() override {
     while (CloseUsb(0) == 1 || ravo::ports::usb_ports.count() > 0) {
     }
-    while (auto entry = ravo::ports::unified_handles.remove(0)) ravo::ports::close_device(entry->usb.deviceHandle);
+    while (auto entry = ravo::ports::unified_handles.remove(0)) ravo::ports::close_device(entry->usb.device);
   }
   FakeUsb usb;
 };
@@ -314,7 +314,7 @@ TEST_F(UsbSysfs, EachOpenAcceptsItsOwnVendors) {
   other.printer("3-1", "2d37", "0002", 0);
   EXPECT_EQ(uniOpenUsb(), -1);
   EXPECT_EQ(uniOpenUsbRead(), 1) << "any vendor's printer interface";
-  ravo::ports::close_device(ravo::ports::unified_handles.remove(1)->usb.deviceHandle);
+  ravo::ports::close_device(ravo::ports::unified_handles.remove(1)->usb.device);
   EXPECT_EQ(OpenUsb(), 1);
   EXPECT_EQ(CloseUsb(1), 1);
   EXPECT_EQ(OpenUsbByVidPid(0x2D37, 0x0002), 1);
@@ -464,8 +464,9 @@ TEST_F(UsbSysfs, ReadOnlyUnifiedEntryReadsWithinHalfASecondAndWritesNothing) {
   EXPECT_EQ(entry->kind, 0);
   EXPECT_TRUE(entry->usb.read_only);
   const auto read = [](char* buffer, int length) {
-    return ravo::ports::unified_handles.with_entry(
-        1, -99, [&](const ravo::ports::fs_type& e) { return ravo::ports::read_usb_entry(e.usb, buffer, length); });
+    return ravo::ports::unified_handles.with_entry(1, -99, [&](const ravo::ports::UnifiedRecord& e) {
+      return ravo::ports::read_usb_entry(e.usb, buffer, length);
+    });
   };
   char reply[24];
   const auto start = Clock::now();

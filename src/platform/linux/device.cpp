@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <initializer_list>
 #include <new>
-#include <optional>
 
 #include "platform/linux/posix_device.h"
 #include "platform/os_error.h"
@@ -67,7 +66,9 @@ class Deadline {
 // is taken off the thread's pending set.
 class WriteSignalsBlocked {
  public:
-  WriteSignalsBlocked() {
+  // Blocks nothing unless `needed`: every other write pays only for the test.
+  explicit WriteSignalsBlocked(bool needed) : needed_(needed) {
+    if (!needed_) return;
     sigemptyset(&signals_);
     sigaddset(&signals_, SIGPIPE);
     sigaddset(&signals_, SIGXFSZ);
@@ -75,6 +76,7 @@ class WriteSignalsBlocked {
     sigpending(&pending_before_);
   }
   ~WriteSignalsBlocked() {
+    if (!needed_) return;
     sigset_t pending;
     sigpending(&pending);
     for (int signal : {SIGPIPE, SIGXFSZ}) {
@@ -92,9 +94,11 @@ class WriteSignalsBlocked {
   WriteSignalsBlocked& operator=(const WriteSignalsBlocked&) = delete;
 
  private:
-  sigset_t signals_{};
-  sigset_t previous_{};
-  sigset_t pending_before_{};
+  bool needed_;
+  // Filled only when needed: three signal sets are worth not clearing on every write.
+  sigset_t signals_;
+  sigset_t previous_;
+  sigset_t pending_before_;
 };
 
 // What a wait for the descriptor ended with.
@@ -227,8 +231,7 @@ Transfer read(Handle handle, void* buffer, std::uint32_t length) {
 Transfer write(Handle handle, const void* data, std::uint32_t length) {
   Device& d = device(handle);
   Deadline deadline(d.timeouts.write_multiplier, d.timeouts.write_constant, length);
-  std::optional<WriteSignalsBlocked> no_fatal_signals;
-  if (d.plain_file) no_fatal_signals.emplace();
+  const WriteSignalsBlocked no_fatal_signals(d.plain_file);
   const auto* bytes = static_cast<const unsigned char*>(data);
   std::uint32_t put = 0;
   bool waited = false;

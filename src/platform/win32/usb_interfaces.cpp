@@ -42,14 +42,14 @@ std::wstring widen_utf8(const std::string& text) {
 
 // Reads the device path of one interface: the detail's size first, then the detail.
 void read_detail(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& data, UsbInterface& entry) {
-  DWORD requiesize = 0;
-  SetupDiGetDeviceInterfaceDetailW(set, &data, nullptr, 0, &requiesize, nullptr);
-  if (requiesize < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) return;
-  // DWORD-aligned storage for a record of requiesize bytes.
-  std::vector<DWORD> storage((requiesize + sizeof(DWORD) - 1) / sizeof(DWORD));
+  DWORD required_size = 0;
+  SetupDiGetDeviceInterfaceDetailW(set, &data, nullptr, 0, &required_size, nullptr);
+  if (required_size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) return;
+  // DWORD-aligned storage for a record of required_size bytes.
+  std::vector<DWORD> storage((required_size + sizeof(DWORD) - 1) / sizeof(DWORD));
   auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(storage.data());
   detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-  if (!SetupDiGetDeviceInterfaceDetailW(set, &data, detail, requiesize, nullptr, nullptr)) {
+  if (!SetupDiGetDeviceInterfaceDetailW(set, &data, detail, required_size, nullptr, nullptr)) {
     remember_os_error();
     return;
   }
@@ -85,16 +85,16 @@ std::optional<std::vector<UsbInterface>> list_usb_interfaces(UsbInterfaceClass i
   }
   std::vector<UsbInterface> found;
   for (DWORD index = 0; index < at_most; ++index) {
-    SP_DEVICE_INTERFACE_DATA strtInterfaceData{};
-    strtInterfaceData.cbSize = sizeof strtInterfaceData;
+    SP_DEVICE_INTERFACE_DATA interface_data{};
+    interface_data.cbSize = sizeof interface_data;
     // The set is exhausted, or the call failed: either way the enumeration ends here.
-    if (!SetupDiEnumDeviceInterfaces(set.get(), nullptr, &guid, index, &strtInterfaceData)) {
+    if (!SetupDiEnumDeviceInterfaces(set.get(), nullptr, &guid, index, &interface_data)) {
       if (GetLastError() != ERROR_NO_MORE_ITEMS) remember_os_error();
       break;
     }
-    UsbInterface entry{strtInterfaceData.Flags, false, {}, {}};
+    UsbInterface entry{interface_data.Flags, false, {}, {}};
     try {
-      read_detail(set.get(), strtInterfaceData, entry);
+      read_detail(set.get(), interface_data, entry);
     } catch (const std::bad_alloc&) {
       entry.detail_read = false;  // no memory for the detail: it could not be read
     }

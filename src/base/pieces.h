@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace ravo::ports {
+namespace ravo::base {
 
 inline constexpr std::uint32_t one_shot_piece = 0xFFFF;
 
@@ -28,4 +28,4 @@ bool write_in_pieces(const char* data, std::uint32_t length, Write&& write) {
   return true;
 }
 
-}  // namespace ravo::ports
+}  // namespace ravo::base

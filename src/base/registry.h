@@ -4,14 +4,18 @@
 //
 // Every list is locked, so that opens, closes and transfers from several threads never corrupt it. Ids
 // stay positions: another thread's close still renumbers the entries above it.
+//
+// The registry knows no transport: the id rule and the lifetime of what an entry holds are its
+// parameters, and neither has a default.
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <vector>
 
-namespace ravo::ports {
+namespace ravo::base {
 
 // Serial and parallel ports read only the low 16 bits of an id, as unsigned: 65537 is entry 1.
 struct LowSixteenBitIds {
@@ -23,14 +27,22 @@ struct WholeIntIds {
   static std::int64_t position(int id) { return id; }
 };
 
-// What keeps an entry's device alive while a call uses it outside the lock. A record type whose device
-// needs this gives overloads of its own (found by argument-dependent lookup); the defaults do nothing.
-template <class Record>
-void retain_entry(const Record&) {}
-template <class Record>
-void release_entry(const Record&) {}
+template <class Rule>
+concept IdRule = requires(int id) {
+  { Rule::position(id) } -> std::same_as<std::int64_t>;
+};
 
-template <class Record, class IdRule>
+// What keeps an entry's device or socket alive while a call uses it outside the lock: retain runs under
+// the registry's lock when a call takes the entry, release when the call is done with it. A registry
+// without these cannot be named, so no record can lose the protection of a close by a missing include.
+template <class Lifetime, class Record>
+concept EntryLifetime = requires(const Record& entry) {
+  Lifetime::retain(entry);
+  Lifetime::release(entry);
+};
+
+template <class Record, IdRule Ids, class Lifetime>
+requires EntryLifetime<Lifetime, Record>
 class Registry {
  public:
   Registry() = default;
@@ -59,7 +71,7 @@ class Registry {
 
   // Calls use(entry) with a copy of the entry the id names and returns its result, or none_result when
   // the id names nothing. The lock is not held while use runs, so a slow transfer holds up no other port;
-  // the entry's device is retained for that time, so a close from another thread cannot free it.
+  // the entry is retained for that time, so a close from another thread cannot free what it holds.
   template <class Result, class Use>
   Result with_entry(int id, Result none_result, Use&& use) const {
     std::optional<Record> entry;
@@ -68,11 +80,11 @@ class Registry {
       const auto index = slot(id);
       if (!index) return none_result;
       entry = entries_[*index];
-      retain_entry(*entry);
+      Lifetime::retain(*entry);
     }
     struct Release {
       const Record& record;
-      ~Release() { release_entry(record); }
+      ~Release() { Lifetime::release(record); }
     } release{*entry};
     return use(*entry);
   }
@@ -104,7 +116,7 @@ class Registry {
  private:
   std::optional<std::size_t> slot(int id) const {
     const auto n = static_cast<std::int64_t>(entries_.size());
-    const std::int64_t position = IdRule::position(id);
+    const std::int64_t position = Ids::position(id);
     if (n == 0 || position < 0 || position > n) return std::nullopt;
     return static_cast<std::size_t>(position == 0 ? n - 1 : position - 1);
   }
@@ -113,4 +125,4 @@ class Registry {
   std::vector<Record> entries_;
 };
 
-}  // namespace ravo::ports
+}  // namespace ravo::base

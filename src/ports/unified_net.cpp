@@ -14,8 +14,8 @@ int ravo::body::uniConnectNetPort(int address, int port, int timeoutMs) {
   using namespace ravo;
   const network::Connection made = network::connect_bounded(address, port, timeoutMs);
   if (made.code != 0) return made.code;
-  ports::fs_type entry{};
-  entry.net = ports::net_fs_type{address, port, made.socket};
+  ports::UnifiedRecord entry{};
+  entry.net = network::NetRecord{address, port, made.socket};
   entry.kind = ports::NET;
   try {
     return ports::unified_handles.append(entry);
