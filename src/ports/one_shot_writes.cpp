@@ -27,13 +27,17 @@ struct OneShotCodes {
 template <class Registry>
 int write_once(Registry& registry, const char* name, platform::Handle handle, const char* data, unsigned int length,
                const OneShotCodes& codes) {
-  if (ports::register_local_port(registry, name, handle) < 0) return codes.no_memory;  // closed by the register
+  // Retained before it is registered: from the moment another thread can find the entry, a close there
+  // waits for this call instead of freeing the device under it.
   try {
     ports::retain_device(handle);
   } catch (const std::bad_alloc&) {
-    const auto entry = registry.remove_first([&](const auto& record) { return record.device == handle; });
-    if (entry) ports::close_device(handle);
+    platform::close(handle);
     return codes.write_failed;
+  }
+  if (ports::register_local_port(registry, name, handle) < 0) {  // the register has closed the device
+    ports::release_device(handle);
+    return codes.no_memory;
   }
   const bool all_written = base::write_in_pieces(
       data, length, [&](const char* piece, int size) { return ports::write_local_port(handle, piece, size); });
