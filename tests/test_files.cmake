@@ -26,6 +26,9 @@ set(RAVO_USB_SEARCH_TESTS ${CMAKE_CURRENT_LIST_DIR}/behaviour/usb_search_test.cp
 # Discovery and the settings broadcast, run inside network namespaces by tests/network/run_in_namespaces.sh.
 set(RAVO_SEGMENT_TESTS ${CMAKE_CURRENT_LIST_DIR}/behaviour/network_segment_test.cpp)
 
+# The text encoder and profiles, inside the static core; both builds hold it to the bytes iconv gives.
+set(RAVO_TEXT_TESTS ${CMAKE_CURRENT_LIST_DIR}/text/text_encoder_test.cpp)
+
 # What the Windows program alone tests.
 set(RAVO_WINDOWS_ONLY_TESTS
   export_table_test.cpp
