@@ -39,6 +39,9 @@ std::string convert(const char* to, const char* from, const std::string& in) {
 
 bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
+// C0, DEL and C1 characters are commands or nothing to a printer, never text.
+bool is_control_character(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }
+
 }  // namespace
 
 const char* iconv_page_name(unsigned number) { return page_names.at(number); }
@@ -61,6 +64,7 @@ bool IconvReference::add(char32_t cp, std::vector<unsigned char>& out) {
     const std::string byte = iconv_character(iconv_page_name(page), cp);
     return byte.size() == 1 && !is_control(static_cast<unsigned char>(byte[0])) ? static_cast<int>(byte[0] & 0xFF) : -1;
   };
+  if (is_control_character(cp)) return false;
   if (chinese_ && cp >= 0x20 && cp < 0x7F) {
     out.push_back(static_cast<unsigned char>(cp));
     return true;
@@ -79,7 +83,7 @@ bool IconvReference::add(char32_t cp, std::vector<unsigned char>& out) {
     out.push_back(static_cast<unsigned char>(byte));
     return true;
   }
-  if (!profile_.gb18030 || cp < 0xA0) return false;
+  if (!profile_.gb18030) return false;
   const std::string code = iconv_character("GB18030", cp);
   if (code.empty()) return false;
   if (!chinese_) out.insert(out.end(), {0x1C, 0x26});

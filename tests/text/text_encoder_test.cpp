@@ -82,6 +82,8 @@ TEST(TextEncoder, SendsEachCharacterInThePageThatHoldsIt) {
       /*12*/ {"80mm-cjk", "中\tx", "1C 26 D6 D0 3F 78", 1},          // the '?' stays in Chinese mode too
       /*13*/ {"80mm-cjk", "€中€", "1B 74 10 80 1C 26 D6 D0 1C 2E 80", 0},
       /*14*/ {"80mm", "", "", 0},
+      /*15*/ {"80mm", "\x7F\xC2\x85\xC2\x9F", "3F 3F 3F", 3},  // DEL and C1 controls, though ISO 8859 pages hold them
+      /*16*/ {"80mm-cjk", "\xC2\x85", "3F", 1},                // nor in GB18030
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE("case " + std::to_string(i));

@@ -70,7 +70,9 @@ TEST(TextIconv, EachPageHoldsExactlyWhatIconvConvertsToOneTextByte) {
     for (char32_t cp = 0; cp < 0x10000; ++cp) {
       if (cp >= 0xD800 && cp < 0xE000) continue;
       const std::string code = iconv_character(name, cp);
-      const bool text_byte = code.size() == 1 && static_cast<unsigned char>(code[0]) >= 0x20 && code[0] != 0x7F;
+      const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+      const bool text_byte =
+          !control && code.size() == 1 && static_cast<unsigned char>(code[0]) >= 0x20 && code[0] != 0x7F;
       const unsigned char byte = text::page_byte(page, cp);
       if (text_byte) {
         ASSERT_EQ(byte, static_cast<unsigned char>(code[0])) << std::hex << "U+" << static_cast<unsigned>(cp);
@@ -92,7 +94,7 @@ TEST(TextIconv, Gb18030CodesAreIconvs) {
     ASSERT_EQ(std::string(reinterpret_cast<char*>(code), length), expected) << std::hex << static_cast<unsigned>(cp);
     (length == 2 ? two : four) += length != 0;
   };
-  for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+  for (char32_t cp = 0xA0; cp < 0x10000; ++cp) {
     if (cp < 0xD800 || cp >= 0xE000) check(cp);
   }
   for (char32_t cp = 0x10000; cp <= 0x10FFFF; cp += 0x3F1) check(cp);

@@ -4,7 +4,8 @@
 Every table is read from the build machine's iconv (glibc) through ctypes, so the Linux build and the
 cross-built Windows DLL carry the same bytes. A character is in a page when iconv converts it alone, from a
 fresh state, to exactly one byte that is not a control (0x00-0x1F, 0x7F): a printer would obey such a byte
-as a command. Characters that a page reaches only as two bytes (base letter and combining mark in CP1255 and
+as a command. Control characters (C0, DEL and C1: U+0000-U+001F, U+007F-U+009F) are never text either,
+in whatever page iconv would place them. Characters that a page reaches only as two bytes (base letter and combining mark in CP1255 and
 CP1258) are left out: the printer is sent one byte per character.
 """
 
@@ -83,6 +84,10 @@ def is_control(byte):
     return byte < 0x20 or byte == 0x7F
 
 
+def is_control_character(cp):
+    return cp < 0x20 or 0x7F <= cp < 0xA0
+
+
 def bmp_code_points():
     return (cp for cp in range(0x10000) if not 0xD800 <= cp < 0xE000)
 
@@ -96,10 +101,12 @@ def code_page_tables(iconv_name):
         if is_control(byte):
             continue
         text = decode.convert(bytes([byte]))
-        if text is not None and len(text) == 4:
+        if text is not None and len(text) == 4 and not is_control_character(int.from_bytes(text, "little")):
             forward[byte] = int.from_bytes(text, "little")
     reverse = {}
     for cp in bmp_code_points():
+        if is_control_character(cp):
+            continue
         out = encode.convert(cp.to_bytes(4, "little"))
         if out is not None and len(out) == 1 and not is_control(out[0]):
             reverse[cp] = out[0]
@@ -116,7 +123,7 @@ def gb18030_tables():
     two_byte = [0] * 0x10000
     runs = []  # [first, last, delta]
     for cp in bmp_code_points():
-        if cp < 0x80:
+        if cp < 0xA0:  # ASCII goes as single bytes; controls never go
             continue
         out = encode.convert(cp.to_bytes(4, "little"))
         if out is None:

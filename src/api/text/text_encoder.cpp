@@ -1,5 +1,6 @@
 #include "api/text/text_encoder.h"
 
+#include <array>
 #include <climits>
 #include <cstring>
 
@@ -32,9 +33,12 @@ void TextEncoder::reset() {
 }
 
 void TextEncoder::refresh_direct() {
-  for (unsigned c = 0; c < 128; ++c) {
-    direct_[c] = chinese_ ? (is_printable_ascii(c) ? static_cast<unsigned char>(c) : 0) : page_byte(*page_, c);
-  }
+  static const auto chinese_ascii = [] {
+    std::array<unsigned char, 128> bytes{};
+    for (unsigned c = 0x20; c < 0x7F; ++c) bytes[c] = static_cast<unsigned char>(c);
+    return bytes;
+  }();
+  std::memcpy(direct_, chinese_ ? chinese_ascii.data() : code_page_blocks[page_->blocks[0]], sizeof direct_);
   direct_['\n'] = line_feed;
 }
 

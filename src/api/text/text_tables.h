@@ -6,7 +6,7 @@
 namespace ravo::text {
 
 // One single-byte code page. Bytes 0x00-0x1F and 0x7F are never text: they read as 0 in characters, and
-// no character maps to them.
+// no character maps to them. Nor do control characters (U+0000-U+001F, U+007F-U+009F).
 struct CodePage {
   unsigned char number;          // ESC t n
   const char* iconv_name;        // where the table came from
