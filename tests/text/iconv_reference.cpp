@@ -59,6 +59,13 @@ std::u32string iconv_utf32(std::string_view utf8) {
   return text;
 }
 
+std::u32string iconv_byte(const char* charset, unsigned char byte) {
+  const std::string wide = convert("UTF-32LE", charset, std::string(1, static_cast<char>(byte)));
+  std::u32string text(wide.size() / 4, U'\0');
+  std::memcpy(text.data(), wide.data(), wide.size());
+  return text;
+}
+
 bool IconvReference::add(char32_t cp, std::vector<unsigned char>& out) {
   auto single = [cp](unsigned page) {
     const std::string byte = iconv_character(iconv_page_name(page), cp);

@@ -36,5 +36,7 @@ std::string iconv_character(const char* charset, char32_t cp);
 // The iconv name of the page ESC t number selects.
 const char* iconv_page_name(unsigned number);
 std::u32string iconv_utf32(std::string_view utf8);
+// The characters iconv reads one byte of a charset as, from a fresh state; empty if it refuses.
+std::u32string iconv_byte(const char* charset, unsigned char byte);
 
 }  // namespace ravo::testing

@@ -85,6 +85,19 @@ TEST(TextIconv, EachPageHoldsExactlyWhatIconvConvertsToOneTextByte) {
   }
 }
 
+TEST(TextIconv, EachPageByteReadsAsIconvSays) {
+  for (std::size_t p = 0; p < text::code_page_count; ++p) {
+    const text::CodePage& page = text::code_pages[p];
+    SCOPED_TRACE(page.number);
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      const std::u32string read = iconv_byte(iconv_page_name(page.number), static_cast<unsigned char>(byte));
+      const bool text_byte =
+          byte >= 0x20 && byte != 0x7F && read.size() == 1 && !(read[0] < 0x20 || (read[0] >= 0x7F && read[0] < 0xA0));
+      EXPECT_EQ(page.characters[byte], text_byte ? read[0] : U'\0') << std::hex << byte;
+    }
+  }
+}
+
 TEST(TextIconv, Gb18030CodesAreIconvs) {
   unsigned char code[4];
   std::size_t two = 0, four = 0;
