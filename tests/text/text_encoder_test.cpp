@@ -179,6 +179,43 @@ TEST(TextEncoder, GrowsTheOutputForTextThatSwitchesOnEveryCharacter) {
   EXPECT_EQ(to_hex(out), expected.substr(1));
 }
 
+// Splits UTF-8 into its characters (the input is well-formed).
+std::vector<std::string_view> characters(std::string_view utf8) {
+  std::vector<std::string_view> out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    out.push_back(utf8.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
+TEST(TextEncoder, OneCallGivesWhatOneCallPerCharacterGives) {
+  // Every sample, and ASCII runs long enough for the word-at-a-time path with a stop at every offset.
+  std::vector<std::string> texts;
+  for (const auto& sample : text_samples) texts.emplace_back(sample.utf8);
+  for (const char* stop : {"\n", "\t", "\x7F", "\x1F", " ", "~", "\xC3\xA9", "\xE2\x82\xAC", "\xC2\x85", "中"}) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      texts.push_back(std::string(at, 'x') + stop + std::string(20 - at, 'y') + stop + "0123456789abcdefg");
+    }
+  }
+  for (std::size_t p = 0; p < text::profile_count; ++p) {
+    const text::Profile& prof = text::profiles[p];
+    TextEncoder whole(prof);
+    TextEncoder pieces(prof);
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(std::string(prof.name) + " " + text);
+      std::vector<unsigned char> one, many;
+      const int replaced = whole.encode(text, one);
+      int replaced_in_pieces = 0;
+      for (std::string_view c : characters(text)) replaced_in_pieces += pieces.encode(c, many);
+      EXPECT_EQ(replaced, replaced_in_pieces);
+      EXPECT_EQ(to_hex(one), to_hex(many));
+    }
+  }
+}
+
 // The expected bytes that iconv gives, written on Linux by text_transcript.
 std::string transcript_path() {
   if (const char* path = std::getenv("RAVO_TEXT_EXPECTED")) return path;

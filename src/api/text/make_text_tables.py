@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/ usr / bin / env python3
 """Writes the text encoder's tables: the single-byte code pages, GB18030 and the printer profiles.
 
 Every table is read from the build machine's iconv (glibc) through ctypes, so the Linux build and the
@@ -13,9 +13,8 @@ import argparse
 import ctypes
 import os
 import sys
-
-# ESC t number, iconv name, what the printer calls it. All are glibc converters; CP775 is the Baltic Rim
-# DOS page (IBM775).
+#ESC t number, iconv name, what the printer calls it.All are glibc converters; CP775 is the Baltic Rim
+#DOS page(IBM775).
 CODE_PAGES = [
     (0, "CP437", "PC437 USA, standard Europe"),
     (2, "CP850", "PC850 Multilingual"),
@@ -74,7 +73,7 @@ class Converter:
         if libc.iconv(self.cd, ctypes.byref(in_ptr), ctypes.byref(in_left), ctypes.byref(out_ptr),
                       ctypes.byref(out_left)) == FAILED or in_left.value:
             return None
-        # Flush what a stateful converter (CP1255, CP1258) holds back waiting for a combining mark.
+#Flush what a stateful converter(CP1255, CP1258) holds back waiting for a combining mark.
         if libc.iconv(self.cd, None, None, ctypes.byref(out_ptr), ctypes.byref(out_left)) == FAILED:
             return None
         return target.raw[:64 - out_left.value]
@@ -138,7 +137,7 @@ def gb18030_tables():
                 runs.append([cp, cp, delta])
         else:
             sys.exit(f"make_text_tables: GB18030 gives {len(out)} bytes for U+{cp:04X}")
-    # Beyond the BMP the four-byte codes are one linear run from 90 30 81 30; the encoder computes them.
+#Beyond the BMP the four - byte codes are one linear run from 90 30 81 30; the encoder computes them.
     for cp in (0x10000, 0x1F600, 0x10FFFF):
         out = encode.convert(cp.to_bytes(4, "little"))
         if out is None or len(out) != 4 or gb18030_linear(out) != 189000 + cp - 0x10000:
@@ -180,7 +179,7 @@ def numbers(values, per_line, width):
 
 def write_tables(out, profiles):
     pages = [(number, name, description, *code_page_tables(name)) for number, name, description in CODE_PAGES]
-    # Blocks of 256 code points, shared between pages; block 0 is empty.
+#Blocks of 256 code points, shared between pages; block 0 is empty.
     blocks = [bytes(256)]
     block_ids = {bytes(256): 0}
     page_blocks = []

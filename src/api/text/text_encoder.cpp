@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "api/text/utf8.h"
@@ -16,6 +17,15 @@ constexpr unsigned char replacement = '?';
 constexpr std::size_t longest_character = 6;
 
 bool is_printable_ascii(char32_t cp) { return cp >= 0x20 && cp < 0x7F; }
+
+// Whether each byte of the word is in 20-7E.
+bool all_printable_ascii(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+  const std::uint64_t below_space = (word - 0x20 * ones) & ~word & highs;
+  const std::uint64_t del = word ^ (0x7F * ones);
+  const std::uint64_t is_del = (del - ones) & ~del & highs;
+  return ((word & highs) | below_space | is_del) == 0;
+}
 
 }  // namespace
 
@@ -39,6 +49,12 @@ void TextEncoder::refresh_direct() {
     return bytes;
   }();
   std::memcpy(direct_, chinese_ ? chinese_ascii.data() : code_page_blocks[page_->blocks[0]], sizeof direct_);
+  static const auto identity = [] {
+    std::array<unsigned char, 128> bytes{};
+    for (unsigned c = 0; c < 128; ++c) bytes[c] = static_cast<unsigned char>(c);
+    return bytes;
+  }();
+  ascii_as_is_ = std::memcmp(direct_ + 0x20, identity.data() + 0x20, 0x7F - 0x20) == 0;
   direct_['\n'] = line_feed;
 }
 
@@ -102,9 +118,30 @@ int TextEncoder::encode(std::string_view utf8, std::vector<unsigned char>& out) 
     unsigned char* o = out.data() + start;
     std::size_t i = 0;
     while (i < size) {
+      // Eight printable ASCII bytes at a time where the state prints them as themselves.
+      if (ascii_as_is_) {
+        while (size - i >= 8) {
+          std::uint64_t word;
+          std::memcpy(&word, in + i, 8);
+          if (!all_printable_ascii(word)) break;
+          std::memcpy(o, &word, 8);
+          o += 8;
+          i += 8;
+        }
+        if (i == size) break;
+      }
       if (in[i] < 0x80 && direct_[in[i]] != 0) {
         *o++ = direct_[in[i++]];
         continue;
+      }
+      // A two-byte character that the current page holds (most of Latin, Greek, Cyrillic).
+      if (in[i] >= 0xC2 && in[i] <= 0xDF && size - i >= 2 && (in[i + 1] & 0xC0) == 0x80 && !chinese_) {
+        const unsigned char byte = page_byte(*page_, static_cast<char32_t>((in[i] & 0x1F) << 6 | (in[i + 1] & 0x3F)));
+        if (byte != 0) {
+          *o++ = byte;
+          i += 2;
+          continue;
+        }
       }
       char32_t cp;
       const std::size_t length = decode_utf8(in, size, i, cp);

@@ -58,6 +58,7 @@ class TextEncoder {
   bool chinese_ = false;
   // The byte each ASCII character prints as in the current state, 0 where the slow path decides.
   unsigned char direct_[128];
+  bool ascii_as_is_ = false;  // every byte 20-7E prints as itself: the word-at-a-time path applies
 };
 
 }  // namespace ravo::text
