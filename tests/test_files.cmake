@@ -31,6 +31,9 @@ set(RAVO_SEGMENT_TESTS ${CMAKE_CURRENT_LIST_DIR}/behaviour/network_segment_test.
 set(RAVO_SHARED_INTERNAL_TESTS open_timeouts_test.cpp socket_send_test.cpp trace_test.cpp)
 list(TRANSFORM RAVO_SHARED_INTERNAL_TESTS PREPEND ${CMAKE_CURRENT_LIST_DIR}/internal/)
 
+# The text encoder and profiles, inside the static core; both builds hold it to the bytes iconv gives.
+set(RAVO_TEXT_TESTS ${CMAKE_CURRENT_LIST_DIR}/text/text_encoder_test.cpp)
+
 # What the Windows program alone tests.
 set(RAVO_WINDOWS_ONLY_TESTS
   export_table_test.cpp
