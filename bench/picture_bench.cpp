@@ -13,11 +13,11 @@
 #include "image/down_logo.h"
 #include "image/raster_image.h"
 #include "image/sampling.h"
-#include "platform/picture_decoder.h"
 #include "platform/linux/picture_formats.h"
+#include "platform/picture_decoder.h"
 
 namespace ravo::platform::posix {
-Decoded decode_png_spng(FileBytes file, Picture& picture);
+Decoded decode_png_spng(Source source, Picture& picture, const PictureLimits& limits);
 }
 
 namespace {
@@ -106,7 +106,7 @@ void BM_TotalBands(benchmark::State& state) {
 }
 
 // The two PNG libraries on the same files in memory.
-template <platform::Decoded (*decode)(platform::posix::FileBytes, platform::Picture&)>
+template <platform::Decoded (*decode)(platform::posix::Source, platform::Picture&, const platform::PictureLimits&)>
 void BM_PngLibrary(benchmark::State& state) {
   std::FILE* file = std::fopen(path_of(static_cast<int>(state.range(0))).c_str(), "rb");
   std::vector<std::uint8_t> bytes(1 << 24);
@@ -115,7 +115,7 @@ void BM_PngLibrary(benchmark::State& state) {
   platform::Picture p;
   for (auto _ : state) {
     p = {};
-    benchmark::DoNotOptimize(decode({bytes.data(), bytes.size()}, p));
+    benchmark::DoNotOptimize(decode(platform::posix::FileBytes{bytes.data(), bytes.size()}, p, {}));
   }
   count_pixels(state, p);
 }

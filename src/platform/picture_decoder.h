@@ -48,14 +48,24 @@ struct Picture {
 enum class Decoded {
   picture,        // the picture is in `picture`
   undecodable,    // not a picture the decoder reads: unknown format, damaged, truncated, a directory
-  too_large,      // more than max_picture_pixels
+  too_large,      // more than max_picture_pixels, or more than the limits allow
   out_of_memory,  // the pixels could not be allocated
 };
 
-Decoded decode_picture(const PicturePath& path, Picture& picture);
+// What a command can take, checked as soon as the file's header gives the size, before any pixel is
+// allocated or decoded.
+struct PictureLimits {
+  std::uint64_t max_width = max_picture_pixels;
+  std::uint64_t max_height = max_picture_pixels;
+};
 
-// Allocates the pixels of a width x height picture, refusing more than max_picture_pixels and zero sizes.
-// Used by every decoder, so that each checks the size before it allocates.
-Decoded allocate_picture(std::uint64_t width, std::uint64_t height, Picture& picture);
+Decoded decode_picture(const PicturePath& path, Picture& picture, const PictureLimits& limits = {});
+
+// Whether a width x height picture is within the pixel budget and the limits.
+Decoded check_size(std::uint64_t width, std::uint64_t height, const PictureLimits& limits);
+
+// Allocates the pixels of a width x height picture after check_size. Used by every decoder, so that
+// each checks the size before it allocates.
+Decoded allocate_picture(std::uint64_t width, std::uint64_t height, Picture& picture, const PictureLimits& limits = {});
 
 }  // namespace ravo::platform

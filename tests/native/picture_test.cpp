@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "image/sampling.h"
 #include "jpeg_files.h"
 #include "picture_files.h"
+#include "picture_hostile.h"
 #include "picture_reference.h"
 #include "platform/picture_decoder.h"
 
@@ -397,7 +399,8 @@ TEST(PictureCommands, RefusalsComeInTheirOrderAndSendNothing) {
       {"not a picture format", f.unknown.c_str(), 0, -6, -6, -6, 0},
       {"more pixels than the decoders take", f.huge.c_str(), 0, -6, -6, -6, 0},
       {"600000 x 1: X above 65535; the bands cut it to 640", f.wide.c_str(), 0, 1, -6, -6, 0},
-      {"1 x 600000: H above 65535", f.tall.c_str(), 0, 1, -6, -4, 0},
+      {"1 x 600000: H above 65535, known from the header before the width is held against the paper", f.tall.c_str(), 0,
+       1, -6, -6, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -514,6 +517,69 @@ TEST(PictureCommands, NoMemoryForThePictureOrItsCommandSendsNothing) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// What one child process took to run `body`: its peak resident memory and its time.
+struct ChildRun {
+  std::vector<int> results;
+  long peak_kib = 0;
+  double seconds = 0;
+};
+
+template <class Body>
+ChildRun run_in_child(Body body) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return {};
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    const std::vector<int> results = body();
+    const auto bytes = static_cast<ssize_t>(results.size() * sizeof(int));
+    _exit(write(pipe_ends[1], results.data(), static_cast<std::size_t>(bytes)) == bytes ? 0 : 1);
+  }
+  close(pipe_ends[1]);
+  ChildRun run;
+  int value = 0;
+  while (read(pipe_ends[0], &value, sizeof value) == sizeof value) run.results.push_back(value);
+  close(pipe_ends[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peak_kib = usage.ru_maxrss;
+  return run;
+}
+
+// Files whose headers claim far more than they hold take no more memory than a fixed amount, and each
+// is refused with nothing sent: a chunk claiming 2 GiB, a 4 GiB sparse file, 2^28 rows of one pixel
+// (cut short, and complete but too tall for the commands), a GIF screen or BMP header with no pixels,
+// a truncated JPEG. Each in a child process, whose peak resident memory the system reports.
+TEST(PictureCommands, HostileFilesTakeAFixedAmountOfMemoryAndAreRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine make resident memory no measure of the library's";
+#endif
+  const ChildRun baseline = run_in_child([] { return std::vector<int>{}; });
+  for (const HostileFile& f : hostile_files()) {
+    SCOPED_TRACE(f.name);
+    const ChildRun run = run_in_child([&f] {
+      Recorder r;
+      const int logo = down_logo(r, f.path);
+      const int uni = raster(r, f.path.c_str());
+      const int usb = usb_raster(r, f.path.c_str(), 0);
+      const int band = f.bands ? bands(r, f.path.c_str()) : -6;
+      return std::vector<int>{logo, uni, usb, band, static_cast<int>(r.writes.size())};
+    });
+    std::printf("[ hostile ] %-40s peak %7ld KiB over a baseline of %ld KiB, %.2f s\n", f.name.c_str(),
+                run.peak_kib - baseline.peak_kib, baseline.peak_kib, run.seconds);
+    ASSERT_EQ(run.results.size(), 5u);
+    EXPECT_EQ(run.results[0], 0) << "DownLogo";
+    EXPECT_EQ(run.results[1], -6) << "uniPrintImg1d76";
+    EXPECT_TRUE(run.results[2] == -6 || run.results[2] == -4) << "usbPrintImg1d76: " << run.results[2];
+    EXPECT_EQ(run.results[3], -6) << "uniPrintImg1b2a";
+    EXPECT_EQ(run.results[4], 0) << "writes";
+    EXPECT_LT(run.peak_kib - baseline.peak_kib, 64 * 1024);
+  }
 }
 
 TEST(PictureSampling, EightDotsPerByteAgreeWithOneAtATime) {

@@ -77,7 +77,7 @@ void from_bgr(Picture& picture) {
 
 }  // namespace
 
-Decoded decode_picture(const PicturePath& path, Picture& picture) {
+Decoded decode_picture(const PicturePath& path, Picture& picture, const PictureLimits& limits) {
   InitOnceExecuteOnce(&gdiplus_once, start_gdiplus, nullptr, nullptr);
   if (!gdiplus_running) return Decoded::undecodable;
   BitmapHolder holder;
@@ -86,7 +86,8 @@ Decoded decode_picture(const PicturePath& path, Picture& picture) {
   if (gdi::DllExports::GdipGetImageWidth(holder.bitmap, &width) != gdi::Ok ||
       gdi::DllExports::GdipGetImageHeight(holder.bitmap, &height) != gdi::Ok)
     return Decoded::undecodable;
-  const Decoded allocated = allocate_picture(width, height, picture);
+  // The size is known before GDI+ decodes a pixel: the limits are checked first.
+  const Decoded allocated = allocate_picture(width, height, picture, limits);
   if (allocated != Decoded::picture) return allocated;
 
   // Pictures stored as 24-bit colour are read as they are, which spares GDI+ a conversion; all others
