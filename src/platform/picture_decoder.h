@@ -35,7 +35,9 @@ bool path_exists(const char* path);
 inline constexpr std::uint64_t max_picture_pixels = RAVO_MAX_PICTURE_PIXELS;
 
 // A decoded picture: height rows of width colours, the top row first, each colour 0x00BBGGRR (red in
-// the low byte). Transparent pixels have been laid over white, as they would look on paper.
+// the low byte). Bits 24-31 are no part of the colour and may hold anything (the sampler ignores them,
+// which spares the decoders a pass over rows whose fourth byte is filler). Transparent pixels have been
+// laid over white, as they would look on paper.
 struct Picture {
   std::uint32_t width = 0;
   std::uint32_t height = 0;

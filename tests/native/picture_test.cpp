@@ -337,7 +337,6 @@ TEST(PictureDecoders, JpegKeepsItsSizeAndItsColoursWithinATolerance) {
     for (std::uint32_t y : {4u, 30u, 44u})
       for (std::uint32_t x : {4u, 20u, 50u}) {
         const std::uint32_t got = picture.row(y)[x], want = p.at(x, y);
-        EXPECT_EQ(got >> 24, 0u);
         for (int shift : {0, 8, 16}) {
           const int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
           EXPECT_LE(std::abs(a - b), 6) << x << "," << y;
@@ -584,9 +583,11 @@ TEST(PictureCommands, HostileFilesTakeAFixedAmountOfMemoryAndAreRefused) {
 
 TEST(PictureSampling, EightDotsPerByteAgreeWithOneAtATime) {
   // Every width from 1 to 40 and several heights through both packers, against the per-pixel rule; the
-  // colours include 0xFFFFFFFF, the colour of a pixel that cannot be read, which is blank everywhere.
+  // colours include 0xFFFFFFFF, the colour of a pixel that cannot be read, which is blank everywhere, and
+  // colours with filler in bits 24-31 (as libjpeg's RGBX rows have), which is no part of the colour.
   std::vector<std::uint32_t> colours = mixed;
-  colours.push_back(0xFFFFFFFF);
+  colours.insert(colours.end(), {0xFFFFFFFF, 0xFF000000, 0xFF7A11FF, 0x807A1200, 0x01FEFFFF});
+  auto below = [](std::uint32_t colour, std::uint32_t threshold) { return (colour & 0xFFFFFF) < threshold; };
   for (std::uint32_t width = 1; width <= 40; ++width)
     for (std::uint32_t height : {1u, 7u, 8u, 9u, 17u}) {
       const TestPicture t = pattern_picture(width, height, colours, width * 31 + height);
@@ -599,7 +600,7 @@ TEST(PictureSampling, EightDotsPerByteAgreeWithOneAtATime) {
         for (std::uint32_t x = 0; x < width; ++x) {
           std::uint8_t want = 0;
           for (std::uint32_t n = 0; n < 8; ++n)
-            if (y0 + n < height && t.at(x, y0 + n) < 8000000) want |= static_cast<std::uint8_t>(0x80 >> n);
+            if (y0 + n < height && below(t.at(x, y0 + n), 8000000)) want |= static_cast<std::uint8_t>(0x80 >> n);
           ASSERT_EQ(columns[x], y0 >= height ? 0 : want) << width << "x" << height << " column " << x << " y0 " << y0;
         }
       }
@@ -610,7 +611,7 @@ TEST(PictureSampling, EightDotsPerByteAgreeWithOneAtATime) {
           for (std::uint32_t x0 = 0; x0 < width; x0 += 8) {
             std::uint8_t want = 0;
             for (std::uint32_t n = 0; n < 8 && x0 + n < width; ++n)
-              if (t.at(x0 + n, y) < threshold) want |= static_cast<std::uint8_t>(0x80 >> n);
+              if (below(t.at(x0 + n, y), threshold)) want |= static_cast<std::uint8_t>(0x80 >> n);
             ASSERT_EQ(row[x0 / 8], want) << width << " wide, row " << y << ", byte " << x0 / 8;
           }
         }

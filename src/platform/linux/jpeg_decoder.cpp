@@ -77,10 +77,6 @@ void from_inverted_cmyk(std::uint32_t* row, std::uint32_t count) {
   }
 }
 
-void clear_fourth_byte(std::uint32_t* row, std::uint32_t count) {
-  for (std::uint32_t x = 0; x < count; ++x) row[x] &= 0x00FFFFFF;
-}
-
 // Kept apart from anything with a destructor: a libjpeg error returns here by longjmp.
 Decoded read_jpeg(jpeg_decompress_struct& info, ErrorManager& errors, Reader& reader, Picture& picture,
                   const PictureLimits& limits) {
@@ -101,16 +97,17 @@ Decoded read_jpeg(jpeg_decompress_struct& info, ErrorManager& errors, Reader& re
   if (info.output_width != picture.width || info.output_height != picture.height || info.output_components != 4 ||
       reader.ended_early)
     return Decoded::undecodable;
+  // RGBX rows are done as libjpeg writes them (the fourth byte is no part of a colour); CMYK rows are
+  // converted a row behind, when libjpeg has long finished writing them: reading a row just written
+  // stalls on the stores still under way.
   const std::uint32_t width = picture.width;
   while (info.output_scanline < info.output_height) {
-    std::uint32_t* const row = picture.row(info.output_scanline);
-    auto* samples = reinterpret_cast<JSAMPROW>(row);
+    const JDIMENSION y = info.output_scanline;
+    auto* samples = reinterpret_cast<JSAMPROW>(picture.row(y));
     if (jpeg_read_scanlines(&info, &samples, 1) != 1 || reader.ended_early) return Decoded::undecodable;
-    if (cmyk)
-      from_inverted_cmyk(row, width);
-    else
-      clear_fourth_byte(row, width);
+    if (cmyk && y > 0) from_inverted_cmyk(picture.row(y - 1), width);
   }
+  if (cmyk) from_inverted_cmyk(picture.row(picture.height - 1), width);
   jpeg_finish_decompress(&info);
   return reader.ended_early ? Decoded::undecodable : Decoded::picture;
 }
