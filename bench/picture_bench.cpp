@@ -23,7 +23,7 @@
 #include "platform/picture_decoder.h"
 
 namespace ravo::platform::posix {
-Decoded decode_png_spng(Source source, Picture& picture, const PictureLimits& limits);
+Decoded decode_png_spng(Source& source, Picture& picture, const PictureLimits& limits);
 }
 
 namespace {
@@ -120,13 +120,14 @@ std::vector<std::uint8_t> file_bytes(int picture) {
 }
 
 // The two PNG libraries on the same files in memory.
-template <platform::Decoded (*decode)(platform::posix::Source, platform::Picture&, const platform::PictureLimits&)>
+template <platform::Decoded (*decode)(platform::posix::Source&, platform::Picture&, const platform::PictureLimits&)>
 void BM_PngLibrary(benchmark::State& state) {
   const std::vector<std::uint8_t> bytes = file_bytes(static_cast<int>(state.range(0)));
   platform::Picture p;
   for (auto _ : state) {
     p = {};
-    benchmark::DoNotOptimize(decode(platform::posix::FileBytes{bytes.data(), bytes.size()}, p, {}));
+    platform::posix::Source source(platform::posix::FileBytes{bytes.data(), bytes.size()});
+    benchmark::DoNotOptimize(decode(source, p, {}));
   }
   count_pixels(state, p);
 }

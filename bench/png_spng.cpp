@@ -19,7 +19,7 @@ int read_bytes(spng_ctx*, void* user, void* out, std::size_t length) {
 
 }  // namespace
 
-Decoded decode_png_spng(Source source, Picture& picture, const PictureLimits& limits) {
+Decoded decode_png_spng(Source& source, Picture& picture, const PictureLimits& limits) {
   std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> context(spng_ctx_new(0), spng_ctx_free);
   if (!context) return Decoded::out_of_memory;
   spng_set_crc_action(context.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR);

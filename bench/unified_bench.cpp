@@ -19,9 +19,6 @@ namespace {
 
 char dev_null[] = "/dev/null";
 
-
-
-
 // A pseudo-terminal whose master a thread reads until the slave side is closed, for the benchmarks that
 // compare the library with bare system calls on the same kind of descriptor.
 class ReadingPseudoTerminal {

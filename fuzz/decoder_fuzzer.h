@@ -16,7 +16,8 @@ namespace ravo::fuzz {
 template <class Decode>
 int run(Decode decode, const std::uint8_t* data, std::size_t size) {
   platform::Picture picture;
-  if (decode(platform::posix::FileBytes{data, size}, picture, {}) != platform::Decoded::picture) return 0;
+  platform::posix::Source source(platform::posix::FileBytes{data, size});
+  if (decode(source, picture, {}) != platform::Decoded::picture) return 0;
   if (picture.width == 0 || picture.height == 0 || !picture.pixels) __builtin_trap();
   (void)image::down_logo_command(picture);
   (void)image::raster_command(picture, image::dark_below_white);

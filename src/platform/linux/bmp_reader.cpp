@@ -274,7 +274,7 @@ class Reader {
 
 }  // namespace
 
-Decoded decode_bmp(Source source, Picture& picture, const PictureLimits& limits) {
+Decoded decode_bmp(Source& source, Picture& picture, const PictureLimits& limits) {
   std::array<std::uint8_t, head_size> head{};
   const FileBytes file{head.data(), source.read(head.data(), head.size())};
   Header header;

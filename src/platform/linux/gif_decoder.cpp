@@ -78,7 +78,7 @@ Decoded read_first_image(GifFileType* gif, Picture& picture, int transparent, co
 
 }  // namespace
 
-Decoded decode_gif(Source source, Picture& picture, const PictureLimits& limits) {
+Decoded decode_gif(Source& source, Picture& picture, const PictureLimits& limits) {
   int error = 0;
   std::unique_ptr<GifFileType, Closer> gif(DGifOpen(&source, read_bytes, &error));
   if (!gif) return Decoded::undecodable;

@@ -114,7 +114,7 @@ Decoded read_jpeg(jpeg_decompress_struct& info, ErrorManager& errors, Reader& re
 
 }  // namespace
 
-Decoded decode_jpeg(Source source, Picture& picture, const PictureLimits& limits) {
+Decoded decode_jpeg(Source& source, Picture& picture, const PictureLimits& limits) {
   jpeg_decompress_struct info{};
   ErrorManager errors{};
   info.err = jpeg_std_error(&errors.standard);

@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "platform/linux/picture_formats.h"
 
@@ -41,32 +43,58 @@ Decoded decode_picture(const PicturePath& path, Picture& picture, const PictureL
   struct stat status {};
   if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) return Decoded::undecodable;
   // The decoders read the file as they need it, so memory follows the picture and not the file.
-  return posix::decode_any(posix::Source(file.fd, static_cast<std::uint64_t>(status.st_size)), picture, limits);
+  posix::Source source(file.fd, static_cast<std::uint64_t>(status.st_size));
+  return posix::decode_any(source, picture, limits);
 }
 
 namespace posix {
 
-std::size_t Source::read(void* out, std::size_t length) {
-  const std::uint64_t left = at_ < size_ ? size_ - at_ : 0;
-  if (length > left) length = static_cast<std::size_t>(left);
-  if (memory_ != nullptr) {
-    std::memcpy(out, memory_ + at_, length);
-    at_ += length;
-    return length;
-  }
-  auto* bytes = static_cast<std::uint8_t*>(out);
+std::size_t Source::read_file(std::uint8_t* out, std::size_t length, std::uint64_t from) {
   std::size_t done = 0;
   while (done < length) {
-    const ssize_t got = ::pread(fd_, bytes + done, length - done, static_cast<off_t>(at_));
+    const ssize_t got = ::pread(fd_, out + done, length - done, static_cast<off_t>(from + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
-    at_ += static_cast<std::uint64_t>(got);
   }
   return done;
 }
 
-Decoded decode_any(Source source, Picture& picture, const PictureLimits& limits) {
+std::size_t Source::read(void* out, std::size_t length) {
+  const std::uint64_t left = at_ < size_ ? size_ - at_ : 0;
+  if (length > left) length = static_cast<std::size_t>(left);
+  auto* bytes = static_cast<std::uint8_t*>(out);
+  if (memory_ != nullptr) {
+    std::memcpy(bytes, memory_ + at_, length);
+    at_ += length;
+    return length;
+  }
+  std::size_t done = 0;
+  while (done < length) {
+    if (at_ >= buffer_from_ && at_ < buffer_from_ + buffered_) {
+      const auto offset = static_cast<std::size_t>(at_ - buffer_from_);
+      const std::size_t n = std::min(length - done, buffered_ - offset);
+      std::memcpy(bytes + done, buffer_.get() + offset, n);
+      done += n;
+      at_ += n;
+      continue;
+    }
+    if (length - done >= buffer_size) {  // large reads go straight to the caller
+      const std::size_t got = read_file(bytes + done, length - done, at_);
+      done += got;
+      at_ += got;
+      break;
+    }
+    if (!buffer_) buffer_.reset(new (std::nothrow) std::uint8_t[buffer_size]);
+    if (!buffer_) break;
+    buffer_from_ = at_;
+    buffered_ = read_file(buffer_.get(), buffer_size, at_);
+    if (buffered_ == 0) break;
+  }
+  return done;
+}
+
+Decoded decode_any(Source& source, Picture& picture, const PictureLimits& limits) {
   std::uint8_t head[8] = {};
   const std::size_t got = source.read(head, sizeof head);
   source.seek(0);

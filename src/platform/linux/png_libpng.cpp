@@ -60,7 +60,7 @@ Decoded read_png(png_structp png, png_infop info, Source& source, Picture& pictu
 
 }  // namespace
 
-Decoded decode_png(Source source, Picture& picture, const PictureLimits& limits) {
+Decoded decode_png(Source& source, Picture& picture, const PictureLimits& limits) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, stop, quiet);
   if (png == nullptr) return Decoded::out_of_memory;
   png_infop info = png_create_info_struct(png);
