@@ -556,7 +556,10 @@ ChildRun run_in_child(Body body) {
 // a truncated JPEG. Each in a child process, whose peak resident memory the system reports.
 TEST(PictureCommands, HostileFilesTakeAFixedAmountOfMemoryAndAreRefused) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine make resident memory no measure of the library's";
+  // AddressSanitizer's shadow memory and quarantine make resident memory no measure of the library's.
+  constexpr bool measure_memory = false;
+#else
+  constexpr bool measure_memory = true;
 #endif
   const ChildRun baseline = run_in_child([] { return std::vector<int>{}; });
   for (const HostileFile& f : hostile_files()) {
@@ -577,7 +580,9 @@ TEST(PictureCommands, HostileFilesTakeAFixedAmountOfMemoryAndAreRefused) {
     EXPECT_TRUE(run.results[2] == -6 || run.results[2] == -4) << "usbPrintImg1d76: " << run.results[2];
     EXPECT_EQ(run.results[3], -6) << "uniPrintImg1b2a";
     EXPECT_EQ(run.results[4], 0) << "writes";
-    EXPECT_LT(run.peak_kib - baseline.peak_kib, 64 * 1024);
+    if (measure_memory) {
+      EXPECT_LT(run.peak_kib - baseline.peak_kib, 64 * 1024);
+    }
   }
 }
 
