@@ -1,5 +1,6 @@
 // The one place a decoded picture's pixels are allocated, after its size has been checked.
 
+#include <algorithm>
 #include <new>
 
 #include "platform/picture_decoder.h"
@@ -17,9 +18,10 @@ Decoded check_size(std::uint64_t width, std::uint64_t height, const PictureLimit
 
 Decoded allocate_picture(std::uint64_t width, std::uint64_t height, Picture& picture, const PictureLimits& limits) {
   if (const Decoded checked = check_size(width, height, limits); checked != Decoded::picture) return checked;
-  picture.pixels.reset(new (std::nothrow) std::uint32_t[width * height]);
+  const std::uint64_t kept = std::min<std::uint64_t>(width, limits.kept_columns);
+  picture.pixels.reset(new (std::nothrow) std::uint32_t[kept * height]);
   if (!picture.pixels) return Decoded::out_of_memory;
-  picture.width = static_cast<std::uint32_t>(width);
+  picture.width = static_cast<std::uint32_t>(kept);
   picture.height = static_cast<std::uint32_t>(height);
   return Decoded::picture;
 }

@@ -55,10 +55,13 @@ enum class Decoded {
 };
 
 // What a command can take, checked as soon as the file's header gives the size, before any pixel is
-// allocated or decoded.
+// allocated or decoded; and the columns it samples: a picture wider than kept_columns is decoded with
+// only its first kept_columns columns (its width then reads as kept_columns), so that memory follows
+// the pixels sampled.
 struct PictureLimits {
   std::uint64_t max_width = max_picture_pixels;
   std::uint64_t max_height = max_picture_pixels;
+  std::uint32_t kept_columns = 0xFFFFFFFF;
 };
 
 Decoded decode_picture(const PicturePath& path, Picture& picture, const PictureLimits& limits = {});
@@ -66,8 +69,8 @@ Decoded decode_picture(const PicturePath& path, Picture& picture, const PictureL
 // Whether a width x height picture is within the pixel budget and the limits.
 Decoded check_size(std::uint64_t width, std::uint64_t height, const PictureLimits& limits);
 
-// Allocates the pixels of a width x height picture after check_size. Used by every decoder, so that
-// each checks the size before it allocates.
+// Allocates the pixels of a width x height picture after check_size, of its first kept_columns columns
+// only. Used by every decoder, so that each checks the size before it allocates.
 Decoded allocate_picture(std::uint64_t width, std::uint64_t height, Picture& picture, const PictureLimits& limits = {});
 
 }  // namespace ravo::platform

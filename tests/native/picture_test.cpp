@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -212,6 +213,7 @@ TEST(PictureDecoders, EveryLosslessFormGivesTheSameColours) {
       {"PNG palette with a transparent entry", palette_transparent,
        png_file(palette_transparent, PngKind::palette_with_transparency)},
       {"PNG grey", grey, png_file(grey, PngKind::grey)},
+      {"PNG interlaced, transparent pixels black underneath", with_alpha, interlaced_png(with_alpha)},
       {"GIF with a transparent index", with_alpha, gif_file(with_alpha)},
       {"GIF interlaced", plain, gif_file(plain, true)},
   };
@@ -486,14 +488,18 @@ TEST(PictureCommands, NoMemoryForThePictureOrItsCommandSendsNothing) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
 #endif
-  // A 16384 x 16384 RLE8 picture (2^28 pixels, the most the decoders take) of a few bytes.
-  ByteVector data = {0, 1};
-  ByteVector file = run_length_bmp(false, data);
-  for (int i = 0; i < 4; ++i) {
-    file[18 + i] = static_cast<std::uint8_t>(16384 >> (8 * i));
-    file[22 + i] = static_cast<std::uint8_t>(16384 >> (8 * i));
-  }
-  const std::string path = write_temp_file("big-rle.bmp", file);
+  // RLE8 pictures of 2^28 pixels (the most the decoders take) in a few bytes: 16384 x 16384, and for the
+  // band print, which keeps 640 columns only, 640 x 419430.
+  auto run_lengths_of = [](std::uint32_t width, std::uint32_t height) {
+    ByteVector file = run_length_bmp(false, ByteVector{0, 1});
+    for (int i = 0; i < 4; ++i) {
+      file[18 + i] = static_cast<std::uint8_t>(width >> (8 * i));
+      file[22 + i] = static_cast<std::uint8_t>(height >> (8 * i));
+    }
+    return file;
+  };
+  const std::string path = write_temp_file("big-rle.bmp", run_lengths_of(16384, 16384));
+  const std::string tall = write_temp_file("tall-rle.bmp", run_lengths_of(640, 419430));
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -501,7 +507,7 @@ TEST(PictureCommands, NoMemoryForThePictureOrItsCommandSendsNothing) {
     setrlimit(RLIMIT_AS, &limit);
     Recorder r;
     const int uni = raster(r, path.c_str());
-    const int band = bands(r, path.c_str());
+    const int band = bands(r, tall.c_str());
     const int logo = down_logo(r, path);
     // A picture that fits, but whose command (1 GB) does not: its pixels are never reached.
     platform::Picture wide;
@@ -516,6 +522,59 @@ TEST(PictureCommands, NoMemoryForThePictureOrItsCommandSendsNothing) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A picture decoded for the band print keeps its first columns only, and they are the columns a whole
+// decode gives, in every form: rows in whole and in Adam7 passes, every BMP depth (odd widths end 4-bit
+// rows mid-byte), run lengths, GIF images, JPEG rows.
+TEST(PictureDecoders, ACroppedDecodeKeepsTheFirstColumnsOfEveryForm) {
+  TestPicture wide = pattern_picture(701, 13, mixed, 41);
+  wide.alpha.assign(wide.colours.size(), 255);
+  for (std::size_t i = 0; i < wide.alpha.size(); i += 5) wide.alpha[i] = static_cast<std::uint8_t>(i % 256);
+  const TestPicture two = pattern_picture(701, 9, {0x000000, 0xFFFFFF}, 42);
+  ByteVector runs;  // runs of 200 pixels that cross the kept edge, a literal stretch, the end
+  for (int i = 0; i < 4; ++i) runs.insert(runs.end(), {200, static_cast<std::uint8_t>(0x12 * i)});
+  runs.insert(runs.end(), {0, 3, 0x01, 0x23, 0x45, 0, 0, 0, 0, 1});
+  const std::vector<std::pair<std::string, ByteVector>> forms = {
+      {"PNG RGB", png_file(wide, PngKind::rgb)},
+      {"PNG RGBA", png_file(wide, PngKind::rgba)},
+      {"PNG palette", png_file(wide, PngKind::palette)},
+      {"PNG grey", png_file(wide, PngKind::grey)},
+      {"PNG interlaced RGBA", interlaced_png(wide)},
+      {"BMP 1", bmp_file(two, 1, false)},
+      {"BMP 4", bmp_file(wide, 4, true)},
+      {"BMP 8", bmp_file(wide, 8, false)},
+      {"BMP 16", bmp_file(wide, 16, false)},
+      {"BMP 24", bmp_file(wide, 24, true)},
+      {"BMP 32", bmp_file(wide, 32, false)},
+      {"BMP RLE8",
+       [&] {
+         ByteVector f = run_length_bmp(false, runs);
+         for (int i = 0; i < 4; ++i) f[18 + i] = static_cast<std::uint8_t>(701 >> (8 * i));
+         return f;
+       }()},
+      {"GIF", gif_file(wide)},
+      {"GIF interlaced", gif_file(wide, true)},
+      {"JPEG", jpeg_file(wide)},
+      {"JPEG CMYK", jpeg_file(wide, JpegKind::cmyk)},
+  };
+  for (const auto& [name, file] : forms) {
+    const std::string path = write_temp_file("crop", file);
+    platform::Picture whole;
+    ASSERT_EQ(platform::decode_picture(path, whole), platform::Decoded::picture) << name;
+    for (std::uint32_t kept : {640u, 3u}) {
+      SCOPED_TRACE(name + ", " + std::to_string(kept) + " columns kept");
+      platform::PictureLimits limits;
+      limits.kept_columns = kept;
+      platform::Picture cropped;
+      ASSERT_EQ(platform::decode_picture(path, cropped, limits), platform::Decoded::picture);
+      ASSERT_EQ(cropped.width, kept);
+      ASSERT_EQ(cropped.height, whole.height);
+      for (std::uint32_t y = 0; y < whole.height; ++y)
+        for (std::uint32_t x = 0; x < kept; ++x)
+          ASSERT_EQ(cropped.row(y)[x] & 0xFFFFFF, whole.row(y)[x] & 0xFFFFFF) << x << "," << y;
+    }
+  }
 }
 
 // What one child process took to run `body`: its peak resident memory and its time.
@@ -583,6 +642,35 @@ TEST(PictureCommands, HostileFilesTakeAFixedAmountOfMemoryAndAreRefused) {
     if (measure_memory) {
       EXPECT_LT(run.peak_kib - baseline.peak_kib, 64 * 1024);
     }
+  }
+}
+
+// The band print samples 640 columns: a picture of 100000 x 2000 (2 x 10^8 pixels, within the budget)
+// takes the memory of its first 640 columns and one row, not 800 MB.
+TEST(PictureCommands, BandsOfAVeryWidePictureTakeTheMemoryOfTheColumnsTheySample) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine make resident memory no measure of the library's";
+#endif
+  const ChildRun baseline = run_in_child([] { return std::vector<int>{}; });
+  const std::string files[] = {wide_black_bmp("wide.bmp", 100000, 2000), wide_black_png("wide.png", 100000, 2000)};
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
+    const ChildRun run = run_in_child([&path] {
+      Recorder r;
+      const int result = bands(r, path.c_str());
+      const bool black =
+          !r.writes.empty() && r.writes[0].size() == 1928 &&
+          std::all_of(r.writes[0].begin() + 5, r.writes[0].end() - 3, [](std::uint8_t b) { return b == 0xFF; });
+      return std::vector<int>{result, static_cast<int>(r.writes.size()), black ? 1 : 0};
+    });
+    std::printf("[ wide    ] %-40s peak %7ld KiB over a baseline of %ld KiB, %.2f s\n",
+                std::filesystem::path(path).filename().c_str(), run.peak_kib - baseline.peak_kib, baseline.peak_kib,
+                run.seconds);
+    ASSERT_EQ(run.results.size(), 3u);
+    EXPECT_EQ(run.results[0], 1);
+    EXPECT_EQ(run.results[1], 2016 / 24 + 1);
+    EXPECT_EQ(run.results[2], 1) << "the first band: 640 black columns";
+    EXPECT_LT(run.peak_kib - baseline.peak_kib, 64 * 1024);
   }
 }
 

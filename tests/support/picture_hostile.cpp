@@ -1,9 +1,12 @@
 #include "picture_hostile.h"
 
 #include <fcntl.h>
+#include <png.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 #include "jpeg_files.h"
@@ -45,14 +48,13 @@ ByteVector tall_truncated_png() {
   return out;
 }
 
-// 1 x 2^28 pixels, every row complete: 512 MiB of zero rows deflated to half a megabyte.
-ByteVector tall_valid_png() {
+// A zlib stream of `raw` zero bytes: rows of filter 0 and black grey pixels.
+ByteVector deflated_zeros(std::uint64_t raw) {
   z_stream z{};
   if (deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_RLE) != Z_OK) throw std::runtime_error("deflateInit2");
   const ByteVector zeros(1 << 20, 0);
   ByteVector compressed(1 << 20);
   ByteVector data;
-  const std::uint64_t raw = std::uint64_t{2} << 28;  // a filter byte and a pixel per row
   for (std::uint64_t done = 0; done < raw; done += zeros.size()) {
     z.next_in = const_cast<Bytef*>(zeros.data());
     z.avail_in = static_cast<uInt>(zeros.size());
@@ -65,6 +67,12 @@ ByteVector tall_valid_png() {
     } while (z.avail_out == 0);
   }
   deflateEnd(&z);
+  return data;
+}
+
+// 1 x 2^28 pixels, every row complete: 512 MiB of zero rows deflated to half a megabyte.
+ByteVector tall_valid_png() {
+  const ByteVector data = deflated_zeros(std::uint64_t{2} << 28);  // a filter byte and a pixel per row
   ByteVector out = grey_header(1, 1u << 28);
   png_chunk(out, "IDAT", data, static_cast<std::uint32_t>(data.size()));
   png_chunk(out, "IEND", {}, 0);
@@ -95,7 +103,73 @@ ByteVector empty_bmp() {
   return out;
 }
 
+void put32le(ByteVector& out, std::uint32_t v) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
 }  // namespace
+
+std::string wide_black_bmp(const std::string& name, std::uint32_t width, std::uint32_t height) {
+  const std::uint32_t stride = (width + 31) / 32 * 4;
+  ByteVector head = {'B', 'M'};
+  put32le(head, 14 + 40 + 8 + stride * height);
+  put32le(head, 0);
+  put32le(head, 14 + 40 + 8);
+  put32le(head, 40);
+  put32le(head, width);
+  put32le(head, height);
+  head.insert(head.end(), {1, 0, 1, 0});                       // one plane, 1 bit
+  for (int i = 0; i < 6; ++i) put32le(head, i == 4 ? 2 : 0);   // uncompressed; two palette entries
+  head.insert(head.end(), {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0});  // index 0 black, 1 white
+  const std::string path = (std::filesystem::path(temp_directory()) / name).string();
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) throw std::runtime_error("cannot write " + path);
+  bool written = std::fwrite(head.data(), 1, head.size(), file) == head.size();
+  const ByteVector row(stride, 0);
+  for (std::uint32_t y = 0; y < height && written; ++y) written = std::fwrite(row.data(), 1, stride, file) == stride;
+  if (std::fclose(file) != 0 || !written) throw std::runtime_error("cannot write " + path);
+  return path;
+}
+
+std::string wide_black_png(const std::string& name, std::uint32_t width, std::uint32_t height) {
+  const ByteVector data = deflated_zeros((std::uint64_t{width} + 1) * height);
+  ByteVector out = grey_header(width, height);
+  png_chunk(out, "IDAT", data, static_cast<std::uint32_t>(data.size()));
+  png_chunk(out, "IEND", {}, 0);
+  return write_temp_file(name, out);
+}
+
+ByteVector interlaced_png(const TestPicture& p) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  ByteVector out;
+  png_set_write_fn(
+      png, &out,
+      [](png_structp s, png_bytep data, png_size_t length) {
+        auto& bytes = *static_cast<ByteVector*>(png_get_io_ptr(s));
+        bytes.insert(bytes.end(), data, data + length);
+      },
+      nullptr);
+  png_set_IHDR(png, info, p.width, p.height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<ByteVector> rows(p.height, ByteVector(std::size_t{p.width} * 4));
+  std::vector<png_bytep> pointers;
+  for (std::uint32_t y = 0; y < p.height; ++y) {
+    for (std::uint32_t x = 0; x < p.width; ++x) {
+      const std::uint32_t c = p.at(x, y);
+      const std::size_t i = std::size_t{y} * p.width + x;
+      const std::uint8_t a = p.alpha.empty() ? 255 : p.alpha[i];
+      const std::uint8_t rgba[4] = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+                                    static_cast<std::uint8_t>(c >> 16), a};
+      std::copy(rgba, rgba + 4, rows[y].begin() + 4 * std::ptrdiff_t{x});
+    }
+    pointers.push_back(rows[y].data());
+  }
+  png_set_rows(png, info, pointers.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
 
 ByteVector truncated_jpeg() {
   ByteVector whole = jpeg_file(plain_picture(384, 400, 0xFFFFFF), JpegKind::rgb, 90);

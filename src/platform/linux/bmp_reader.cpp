@@ -150,7 +150,8 @@ class Reader {
     return true;
   }
 
-  std::uint64_t stride() const { return (std::uint64_t{picture_.width} * h_.bits + 31) / 32 * 4; }
+  // The file's rows are whole even when the picture keeps only their first columns.
+  std::uint64_t stride() const { return (static_cast<std::uint64_t>(h_.width) * h_.bits + 31) / 32 * 4; }
 
   Decoded read() {
     source_.seek(u32(head_.data + 10));

@@ -6,6 +6,7 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <memory>
@@ -79,7 +80,7 @@ void from_inverted_cmyk(std::uint32_t* row, std::uint32_t count) {
 
 // Kept apart from anything with a destructor: a libjpeg error returns here by longjmp.
 Decoded read_jpeg(jpeg_decompress_struct& info, ErrorManager& errors, Reader& reader, Picture& picture,
-                  const PictureLimits& limits) {
+                  const PictureLimits& limits, std::unique_ptr<std::uint32_t[]>& scratch) {
   if (setjmp(errors.jump)) return Decoded::undecodable;
   jpeg_create_decompress(&info);
   info.src = &reader.manager;
@@ -94,17 +95,24 @@ Decoded read_jpeg(jpeg_decompress_struct& info, ErrorManager& errors, Reader& re
   const Decoded allocated = allocate_picture(info.image_width, info.image_height, picture, limits);
   if (allocated != Decoded::picture) return allocated;
   jpeg_start_decompress(&info);
-  if (info.output_width != picture.width || info.output_height != picture.height || info.output_components != 4 ||
+  if (info.output_width != info.image_width || info.output_height != picture.height || info.output_components != 4 ||
       reader.ended_early)
     return Decoded::undecodable;
+  // A picture cropped to its first columns is read a whole row at a time through one row of scratch.
+  const bool cropped = picture.width < info.output_width;
+  if (cropped) {
+    scratch.reset(new (std::nothrow) std::uint32_t[info.output_width]);
+    if (!scratch) return Decoded::out_of_memory;
+  }
   // RGBX rows are done as libjpeg writes them (the fourth byte is no part of a colour); CMYK rows are
   // converted a row behind, when libjpeg has long finished writing them: reading a row just written
   // stalls on the stores still under way.
   const std::uint32_t width = picture.width;
   while (info.output_scanline < info.output_height) {
     const JDIMENSION y = info.output_scanline;
-    auto* samples = reinterpret_cast<JSAMPROW>(picture.row(y));
+    auto* samples = reinterpret_cast<JSAMPROW>(cropped ? scratch.get() : picture.row(y));
     if (jpeg_read_scanlines(&info, &samples, 1) != 1 || reader.ended_early) return Decoded::undecodable;
+    if (cropped) std::copy_n(scratch.get(), width, picture.row(y));
     if (cmyk && y > 0) from_inverted_cmyk(picture.row(y - 1), width);
   }
   if (cmyk) from_inverted_cmyk(picture.row(picture.height - 1), width);
@@ -127,7 +135,8 @@ Decoded decode_jpeg(Source& source, Picture& picture, const PictureLimits& limit
   reader->manager.resync_to_restart = jpeg_resync_to_restart;
   reader->manager.term_source = finish;
   reader->source = &source;
-  const Decoded result = read_jpeg(info, errors, *reader, picture, limits);
+  std::unique_ptr<std::uint32_t[]> scratch;
+  const Decoded result = read_jpeg(info, errors, *reader, picture, limits, scratch);
   jpeg_destroy_decompress(&info);
   return result;
 }

@@ -5,6 +5,8 @@
 
 #include <bit>
 #include <csetjmp>
+#include <memory>
+#include <new>
 
 #include "platform/linux/picture_formats.h"
 #include "platform/picture_pixels.h"
@@ -27,7 +29,8 @@ void quiet(png_structp, png_const_charp) {}
 [[noreturn]] void stop(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 // Kept apart from anything with a destructor: a libpng error returns here by longjmp.
-Decoded read_png(png_structp png, png_infop info, Source& source, Picture& picture, const PictureLimits& limits) {
+Decoded read_png(png_structp png, png_infop info, Source& source, Picture& picture, const PictureLimits& limits,
+                 std::unique_ptr<std::uint32_t[]>& scratch) {
   if (setjmp(png_jmpbuf(png))) return Decoded::undecodable;
   png_set_read_fn(png, &source, read_bytes);
   png_read_info(png, info);
@@ -43,16 +46,42 @@ Decoded read_png(png_structp png, png_infop info, Source& source, Picture& pictu
   const bool transparent =
       (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
   png_set_add_alpha(png, transparent ? 0xFF : 0x00, PNG_FILLER_AFTER);
-  const int passes = png_set_interlace_handling(png);
+  const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  const bool cropped = picture.width < width;
+  const int passes = cropped ? PNG_INTERLACE_ADAM7_PASSES : png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != std::size_t{width} * 4) return Decoded::undecodable;
-  // Each pass goes over every row; libpng fills in that pass's pixels and keeps the others.
-  for (int pass = 0; pass < passes; ++pass) {
-    const bool last = pass == passes - 1;
-    for (png_uint_32 y = 0; y < height; ++y) {
-      png_read_row(png, reinterpret_cast<png_bytep>(picture.row(y)), nullptr);
-      if (last && transparent) rgba_over_white(picture.row(y), width);
+  if (!cropped) {
+    // Straight into the rows. Each pass goes over every row; libpng fills in that pass's pixels and
+    // keeps the others.
+    for (int pass = 0; pass < passes; ++pass) {
+      const bool last = pass == passes - 1;
+      for (png_uint_32 y = 0; y < height; ++y) {
+        png_read_row(png, reinterpret_cast<png_bytep>(picture.row(y)), nullptr);
+        if (last && transparent) rgba_over_white(picture.row(y), width);
+      }
     }
+  } else {
+    // Whole rows (or each pass's reduced rows) through one row of scratch; only the kept columns stay.
+    scratch.reset(new (std::nothrow) std::uint32_t[width]);
+    if (!scratch) return Decoded::out_of_memory;
+    for (int pass = 0; pass < (interlaced ? passes : 1); ++pass) {
+      const png_uint_32 rows = interlaced ? PNG_PASS_ROWS(height, pass) : height;
+      const png_uint_32 columns = interlaced ? PNG_PASS_COLS(width, pass) : width;
+      if (rows == 0 || columns == 0) continue;  // libpng skips an empty pass too
+      for (png_uint_32 r = 0; r < rows; ++r) {
+        png_read_row(png, reinterpret_cast<png_bytep>(scratch.get()), nullptr);
+        const png_uint_32 y = interlaced ? PNG_ROW_FROM_PASS_ROW(r, pass) : r;
+        std::uint32_t* const row = picture.row(y);
+        for (png_uint_32 c = 0; c < columns; ++c) {
+          const png_uint_32 x = interlaced ? PNG_COL_FROM_PASS_COL(c, pass) : c;
+          if (x >= picture.width) break;
+          row[x] = scratch[c];
+        }
+      }
+    }
+    if (transparent)
+      for (png_uint_32 y = 0; y < height; ++y) rgba_over_white(picture.row(y), picture.width);
   }
   png_read_end(png, nullptr);
   return Decoded::picture;
@@ -78,7 +107,8 @@ Decoded decode_png(Source& source, Picture& picture, const PictureLimits& limits
   // Mutated inputs would otherwise nearly all stop at a checksum.
   png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
 #endif
-  const Decoded result = read_png(png, info, source, picture, limits);
+  std::unique_ptr<std::uint32_t[]> scratch;
+  const Decoded result = read_png(png, info, source, picture, limits, scratch);
   png_destroy_read_struct(&png, &info, nullptr);
   return result;
 }

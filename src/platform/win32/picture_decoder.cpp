@@ -96,12 +96,13 @@ Decoded decode_picture(const PicturePath& path, Picture& picture, const PictureL
   gdi::DllExports::GdipGetImagePixelFormat(holder.bitmap, &stored);
   const gdi::PixelFormat format = stored == PixelFormat24bppRGB ? PixelFormat24bppRGB : PixelFormat32bppARGB;
   gdi::BitmapData data{};
-  data.Width = width;
+  // Only the columns the picture keeps.
+  data.Width = picture.width;
   data.Height = height;
-  data.Stride = static_cast<INT>(width * 4);
+  data.Stride = static_cast<INT>(picture.width * 4);
   data.PixelFormat = format;
   data.Scan0 = picture.pixels.get();
-  const gdi::GpRect all{0, 0, static_cast<INT>(width), static_cast<INT>(height)};
+  const gdi::GpRect all{0, 0, static_cast<INT>(picture.width), static_cast<INT>(height)};
   if (gdi::DllExports::GdipBitmapLockBits(holder.bitmap, &all, gdi::ImageLockModeRead | gdi::ImageLockModeUserInputBuf,
                                           format, &data) != gdi::Ok) {
     picture = Picture{};
