@@ -1,6 +1,7 @@
 // Pictures to bytes: decoding, conversion (sampling and building the commands) and both together, for
 // the three layouts, on a photo PNG, a logo PNG, a 1-bit BMP logo and a photo JPEG. Also libspng
-// against libpng on the PNGs, which decided the PNG decoder.
+// against libpng on the PNGs, which decided the PNG decoder, and stb_image's decode and conversion on
+// the same files as the yardstick (where Debian's libstb-dev is installed; never used by the library).
 
 #include <benchmark/benchmark.h>
 
