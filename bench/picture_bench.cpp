@@ -1,10 +1,12 @@
 // Pictures to bytes: decoding, conversion (sampling and building the commands) and both together, for
 // the three layouts, on a photo PNG, a logo PNG, a 1-bit BMP logo and a photo JPEG. Also libspng
-// against libpng on the PNGs, which decided the PNG decoder.
+// against libpng on the PNGs, which decided the PNG decoder, and stb_image's decode and conversion on
+// the same files as the yardstick (where Debian's libstb-dev is installed; never used by the library).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "bench_pictures.h"
@@ -13,11 +15,16 @@
 #include "image/down_logo.h"
 #include "image/raster_image.h"
 #include "image/sampling.h"
-#include "platform/picture_decoder.h"
 #include "platform/linux/picture_formats.h"
+#include "platform/picture_pixels.h"
+
+#if defined(RAVO_BENCH_STB)
+#include <stb/stb_image.h>
+#endif
+#include "platform/picture_decoder.h"
 
 namespace ravo::platform::posix {
-Decoded decode_png_spng(FileBytes file, Picture& picture);
+Decoded decode_png_spng(Source& source, Picture& picture, const PictureLimits& limits);
 }
 
 namespace {
@@ -105,20 +112,48 @@ void BM_TotalBands(benchmark::State& state) {
   count_pixels(state, decoded(static_cast<int>(state.range(0))));
 }
 
-// The two PNG libraries on the same files in memory.
-template <platform::Decoded (*decode)(platform::posix::FileBytes, platform::Picture&)>
-void BM_PngLibrary(benchmark::State& state) {
-  std::FILE* file = std::fopen(path_of(static_cast<int>(state.range(0))).c_str(), "rb");
+std::vector<std::uint8_t> file_bytes(int picture) {
+  std::FILE* file = std::fopen(path_of(picture).c_str(), "rb");
   std::vector<std::uint8_t> bytes(1 << 24);
   bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
   std::fclose(file);
+  return bytes;
+}
+
+// The two PNG libraries on the same files in memory.
+template <platform::Decoded (*decode)(platform::posix::Source&, platform::Picture&, const platform::PictureLimits&)>
+void BM_PngLibrary(benchmark::State& state) {
+  const std::vector<std::uint8_t> bytes = file_bytes(static_cast<int>(state.range(0)));
   platform::Picture p;
   for (auto _ : state) {
     p = {};
-    benchmark::DoNotOptimize(decode({bytes.data(), bytes.size()}, p));
+    platform::posix::Source source(platform::posix::FileBytes{bytes.data(), bytes.size()});
+    benchmark::DoNotOptimize(decode(source, p, {}));
   }
   count_pixels(state, p);
 }
+
+#if defined(RAVO_BENCH_STB)
+// The yardstick only (the library never uses stb_image on users' files): its decode to RGBA and the same
+// conversion to colours over white, on the same file in memory.
+void BM_StbImageYardstick(benchmark::State& state) {
+  const std::vector<std::uint8_t> bytes = file_bytes(static_cast<int>(state.range(0)));
+  platform::Picture p;
+  for (auto _ : state) {
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* rgba = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4);
+    if (rgba == nullptr) std::abort();
+    p = {};
+    platform::allocate_picture(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), p);
+    std::memcpy(p.pixels.get(), rgba, std::size_t{p.width} * p.height * 4);
+    platform::rgba_over_white(p.pixels.get(), std::size_t{p.width} * p.height);
+    stbi_image_free(rgba);
+    benchmark::DoNotOptimize(p.pixels.get());
+  }
+  count_pixels(state, p);
+}
+BENCHMARK(BM_StbImageYardstick)->ArgName("picture")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+#endif
 
 // 0: photo PNG 576 x 2000, 1: logo PNG 576 x 200, 2: 1-bit BMP 384 x 120, 3: photo JPEG 576 x 1000.
 void pictures(benchmark::internal::Benchmark* b) {

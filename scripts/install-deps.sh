@@ -6,7 +6,7 @@ packages="cmake ninja-build g++ python3 libgtest-dev googletest binutils
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
   llvm clang lld iproute2
   libclang-rt-dev pkg-config libpng-dev libfreetype-dev libzint-dev libzxing-dev libcli11-dev libbenchmark-dev
-  libjpeg62-turbo-dev libgif-dev libspng-dev
+  libjpeg62-turbo-dev libgif-dev libspng-dev libstb-dev
   fonts-dejavu-core fonts-wqy-zenhei"
 
 missing=""

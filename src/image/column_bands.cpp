@@ -45,8 +45,11 @@ commands::Script<BandSource> column_bands(platform::Picture picture) {
 commands::Script<BandSource> column_bands(const char* path) {
   platform::PicturePath prepared;
   if (const int refused = prepare_trimmed_path(path, prepared)) return commands::Script<BandSource>::refuse(refused);
+  // Columns from 640 on are never sampled, so they are not kept either.
+  platform::PictureLimits limits;
+  limits.kept_columns = band_column_limit;
   platform::Picture picture;
-  if (const int refused = load_picture(prepared, picture)) return commands::Script<BandSource>::refuse(refused);
+  if (const int refused = load_picture(prepared, picture, limits)) return commands::Script<BandSource>::refuse(refused);
   return column_bands(std::move(picture));
 }
 

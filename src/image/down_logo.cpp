@@ -52,8 +52,10 @@ namespace ravo::commands {
 
 commands::Script<> DownLogo(const char* path) {
   if (!platform::path_exists(path)) return commands::Script<>::refuse(0);
+  // FS q's fields count units of 8 dots, at most 65535 each way: refused from the file's header.
+  const platform::PictureLimits limits{std::uint64_t{0xFFFF} * 8, std::uint64_t{0xFFFF} * 8};
   platform::Picture picture;
-  if (image::load_picture(platform::picture_path(path), picture) != 0) return commands::Script<>::refuse(0);
+  if (image::load_picture(platform::picture_path(path), picture, limits) != 0) return commands::Script<>::refuse(0);
   return image::down_logo_command(picture);
 }
 

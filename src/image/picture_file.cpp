@@ -11,8 +11,8 @@ int prepare_trimmed_path(const char* path, platform::PicturePath& prepared) {
   return 0;
 }
 
-int load_picture(const platform::PicturePath& path, platform::Picture& picture) {
-  switch (platform::decode_picture(path, picture)) {
+int load_picture(const platform::PicturePath& path, platform::Picture& picture, const platform::PictureLimits& limits) {
+  switch (platform::decode_picture(path, picture, limits)) {
     case platform::Decoded::picture:
       return 0;
     case platform::Decoded::out_of_memory:

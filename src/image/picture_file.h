@@ -20,7 +20,8 @@ using codes::usb_raster_print::narrower_than_paper;
 // 0 when the path is ready.
 int prepare_trimmed_path(const char* path, platform::PicturePath& prepared);
 
-// Decodes the picture; 0, or the refusal code of the picture prints.
-int load_picture(const platform::PicturePath& path, platform::Picture& picture);
+// Decodes the picture within the command's limits; 0, or the refusal code of the picture prints.
+int load_picture(const platform::PicturePath& path, platform::Picture& picture,
+                 const platform::PictureLimits& limits = {});
 
 }  // namespace ravo::image

@@ -47,8 +47,11 @@ commands::Script<> raster_image(const char* path, int third, RasterPrint print) 
   platform::PicturePath prepared;
   if (const int refused = prepare_trimmed_path(path, prepared)) return commands::Script<>::refuse(refused);
   if (third < 0 || third > 3) return commands::Script<>::refuse(bad_width_index);
+  // The header's fields are 16 bits wide: X up to 65535 row bytes, H up to 65535 rows, refused from the
+  // file's header before a pixel is decoded.
+  const platform::PictureLimits limits{std::uint64_t{0xFFFF} * 8, 0xFFFF};
   platform::Picture picture;
-  if (const int refused = load_picture(prepared, picture)) return commands::Script<>::refuse(refused);
+  if (const int refused = load_picture(prepared, picture, limits)) return commands::Script<>::refuse(refused);
   // A picture narrower than the paper is refused; one as wide or wider goes out whole.
   if (print == RasterPrint::usb && picture.width < print_widths[third])
     return commands::Script<>::refuse(narrower_than_paper);

@@ -16,11 +16,14 @@ namespace ravo::image {
 
 namespace {
 
-inline std::uint8_t eight_dots(const std::uint32_t* p, std::uint32_t threshold) {
-  return static_cast<std::uint8_t>((std::uint32_t{p[0] < threshold} << 7) | (std::uint32_t{p[1] < threshold} << 6) |
-                                   (std::uint32_t{p[2] < threshold} << 5) | (std::uint32_t{p[3] < threshold} << 4) |
-                                   (std::uint32_t{p[4] < threshold} << 3) | (std::uint32_t{p[5] < threshold} << 2) |
-                                   (std::uint32_t{p[6] < threshold} << 1) | std::uint32_t{p[7] < threshold});
+// Bits 24-31 of a pixel are no part of its colour: shifted out, both sides compare as 0x00BBGGRR would.
+inline bool dark(std::uint32_t pixel, std::uint32_t shifted_threshold) { return pixel << 8 < shifted_threshold; }
+
+inline std::uint8_t eight_dots(const std::uint32_t* p, std::uint32_t t) {
+  return static_cast<std::uint8_t>((std::uint32_t{dark(p[0], t)} << 7) | (std::uint32_t{dark(p[1], t)} << 6) |
+                                   (std::uint32_t{dark(p[2], t)} << 5) | (std::uint32_t{dark(p[3], t)} << 4) |
+                                   (std::uint32_t{dark(p[4], t)} << 3) | (std::uint32_t{dark(p[5], t)} << 2) |
+                                   (std::uint32_t{dark(p[6], t)} << 1) | std::uint32_t{dark(p[7], t)});
 }
 
 #if defined(__SSE2__)
@@ -35,12 +38,13 @@ constexpr std::array<std::uint8_t, 256> reversed_bits = [] {
 
 // Sixteen pixels to two bytes: four compares of four pixels, packed to one mask. The compare is signed,
 // so both sides have their top bit flipped, which makes it the unsigned compare.
-std::uint32_t sixteen_dots_at_once(const std::uint32_t* pixels, std::uint32_t count, std::uint32_t threshold,
+std::uint32_t sixteen_dots_at_once(const std::uint32_t* pixels, std::uint32_t count, std::uint32_t shifted_threshold,
                                    std::uint8_t* out) {
   const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
-  const __m128i limit = _mm_set1_epi32(static_cast<int>(threshold ^ 0x80000000u));
+  const __m128i limit = _mm_set1_epi32(static_cast<int>(shifted_threshold ^ 0x80000000u));
   auto below = [&](const std::uint32_t* p) {
-    return _mm_cmplt_epi32(_mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), flip), limit);
+    const __m128i colours = _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 8);
+    return _mm_cmplt_epi32(_mm_xor_si128(colours, flip), limit);
   };
   std::uint32_t done = 0;
   for (; done + 16 <= count; done += 16, pixels += 16, out += 2) {
@@ -57,16 +61,18 @@ std::uint32_t sixteen_dots_at_once(const std::uint32_t* pixels, std::uint32_t co
 }  // namespace
 
 void pack_row(const std::uint32_t* pixels, std::uint32_t count, std::uint32_t threshold, std::uint8_t* out) {
+  // Thresholds are at most 0xFFFFFF, so the shift loses nothing of them.
+  const std::uint32_t shifted = threshold << 8;
   std::uint32_t first = 0;
 #if defined(__SSE2__)
-  first = sixteen_dots_at_once(pixels, count, threshold, out) / 8;
+  first = sixteen_dots_at_once(pixels, count, shifted, out) / 8;
 #endif
   const std::uint32_t whole = count / 8;
-  for (std::uint32_t i = first; i < whole; ++i) out[i] = eight_dots(pixels + 8 * i, threshold);
+  for (std::uint32_t i = first; i < whole; ++i) out[i] = eight_dots(pixels + 8 * i, shifted);
   const std::uint32_t rest = count % 8;
   if (rest != 0) {
     std::uint32_t byte = 0;
-    for (std::uint32_t n = 0; n < rest; ++n) byte |= std::uint32_t{pixels[8 * whole + n] < threshold} << (7 - n);
+    for (std::uint32_t n = 0; n < rest; ++n) byte |= std::uint32_t{dark(pixels[8 * whole + n], shifted)} << (7 - n);
     out[whole] = static_cast<std::uint8_t>(byte);
   }
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Dots from colours. A pixel is a dot when its colour 0x00BBGGRR, as an unsigned number, is below the
-// operation's dark threshold. Eight dots make a byte, the first in bit 7: a row byte holds eight
-// neighbours of one row from the left, a column byte eight of one column from the top. Dots outside the
-// picture are blank, and only the pixels that are sent are read.
+// operation's dark threshold (at most 0xFFFFFF); bits 24-31 of a pixel are ignored. Eight dots make a byte, the first
+// in bit 7: a row byte holds eight neighbours of one row from the left, a column byte eight of one column from the top.
+// Dots outside the picture are blank, and only the pixels that are sent are read.
 
 #include <cstddef>
 #include <cstdint>

@@ -35,7 +35,9 @@ bool path_exists(const char* path);
 inline constexpr std::uint64_t max_picture_pixels = RAVO_MAX_PICTURE_PIXELS;
 
 // A decoded picture: height rows of width colours, the top row first, each colour 0x00BBGGRR (red in
-// the low byte). Transparent pixels have been laid over white, as they would look on paper.
+// the low byte). Bits 24-31 are no part of the colour and may hold anything (the sampler ignores them,
+// which spares the decoders a pass over rows whose fourth byte is filler). Transparent pixels have been
+// laid over white, as they would look on paper.
 struct Picture {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
@@ -48,14 +50,27 @@ struct Picture {
 enum class Decoded {
   picture,        // the picture is in `picture`
   undecodable,    // not a picture the decoder reads: unknown format, damaged, truncated, a directory
-  too_large,      // more than max_picture_pixels
+  too_large,      // more than max_picture_pixels, or more than the limits allow
   out_of_memory,  // the pixels could not be allocated
 };
 
-Decoded decode_picture(const PicturePath& path, Picture& picture);
+// What a command can take, checked as soon as the file's header gives the size, before any pixel is
+// allocated or decoded; and the columns it samples: a picture wider than kept_columns is decoded with
+// only its first kept_columns columns (its width then reads as kept_columns), so that memory follows
+// the pixels sampled.
+struct PictureLimits {
+  std::uint64_t max_width = max_picture_pixels;
+  std::uint64_t max_height = max_picture_pixels;
+  std::uint32_t kept_columns = 0xFFFFFFFF;
+};
 
-// Allocates the pixels of a width x height picture, refusing more than max_picture_pixels and zero sizes.
-// Used by every decoder, so that each checks the size before it allocates.
-Decoded allocate_picture(std::uint64_t width, std::uint64_t height, Picture& picture);
+Decoded decode_picture(const PicturePath& path, Picture& picture, const PictureLimits& limits = {});
+
+// Whether a width x height picture is within the pixel budget and the limits.
+Decoded check_size(std::uint64_t width, std::uint64_t height, const PictureLimits& limits);
+
+// Allocates the pixels of a width x height picture after check_size, of its first kept_columns columns
+// only. Used by every decoder, so that each checks the size before it allocates.
+Decoded allocate_picture(std::uint64_t width, std::uint64_t height, Picture& picture, const PictureLimits& limits = {});
 
 }  // namespace ravo::platform

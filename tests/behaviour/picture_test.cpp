@@ -116,6 +116,10 @@ TEST_F(Pictures, DownLogoOfAJpegKeepsItsSizeAndItsDots) {
 TEST_F(Pictures, DownLogoRefusesWhatIsNoPictureAndSendsNothing) {
   ByteVector truncated = png_file(pattern_picture(40, 40, mixed, 27), PngKind::rgb);
   truncated.resize(truncated.size() / 2);
+  // The first third of a JPEG: decoded as it is, the missing part would print solid black.
+  const ByteVector cut_jpeg(std::begin(blocks_jpeg), std::begin(blocks_jpeg) + sizeof blocks_jpeg / 3);
+  ByteVector cut_gif = gif_file(pattern_picture(40, 40, mixed, 28));
+  cut_gif.resize(cut_gif.size() / 2);
   ByteVector noise(2048);
   std::uint32_t state = 99;
   for (auto& b : noise) b = static_cast<std::uint8_t>((state = state * 1103515245 + 12345) >> 16);
@@ -127,6 +131,8 @@ TEST_F(Pictures, DownLogoRefusesWhatIsNoPictureAndSendsNothing) {
       {"missing file", temp_directory() + "/absent.png"},
       {"directory", temp_directory()},
       {"truncated PNG", write_temp_file("truncated.png", truncated)},
+      {"truncated JPEG", write_temp_file("truncated.jpg", cut_jpeg)},
+      {"truncated GIF", write_temp_file("truncated.gif", cut_gif)},
       {"random bytes", write_temp_file("noise.png", noise)},
       // FS q's width field holds at most 65535 units of 8 dots; the file is 75 kB.
       {"600000 x 1", write_temp_file("wide.bmp", bmp_file(plain_picture(600000, 1, 0), 1, false))},
@@ -249,6 +255,8 @@ TEST_F(Pictures, UnifiedPrintsRefuseInTheirOrderAndSendNothing) {
   const std::string good = write_temp_file("uni-good.png", png_file(plain_picture(8, 8, 0), PngKind::rgb));
   const std::string missing = temp_directory() + "/uni-absent.png";
   const std::string broken = write_temp_file("uni-truncated.png", truncated);
+  const std::string cut_jpeg = write_temp_file(
+      "uni-truncated.jpg", ByteVector(std::begin(blocks_jpeg), std::begin(blocks_jpeg) + sizeof blocks_jpeg / 3));
   const std::string text = write_temp_file("uni-text.png", ByteVector{'n', 'o', ' ', 'p', 'i', 'c'});
   const std::string blank_good = " " + good, directory = temp_directory();
   auto line = serial_line(1);
@@ -276,6 +284,7 @@ TEST_F(Pictures, UnifiedPrintsRefuseInTheirOrderAndSendNothing) {
       {"third argument 4", handle, good.c_str(), 4, 1, -3},
       {"third argument -1, not a picture", handle, broken.c_str(), -1, -6, -3},
       {"truncated PNG", handle, broken.c_str(), 0, -6, -6},
+      {"truncated JPEG", handle, cut_jpeg.c_str(), 0, -6, -6},
       {"text", handle, text.c_str(), 0, -6, -6},
       {"directory", handle, directory.c_str(), 0, -6, -6},
   };

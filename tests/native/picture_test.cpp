@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -16,6 +18,7 @@
 #include "image/sampling.h"
 #include "jpeg_files.h"
 #include "picture_files.h"
+#include "picture_hostile.h"
 #include "picture_reference.h"
 #include "platform/picture_decoder.h"
 
@@ -210,6 +213,7 @@ TEST(PictureDecoders, EveryLosslessFormGivesTheSameColours) {
       {"PNG palette with a transparent entry", palette_transparent,
        png_file(palette_transparent, PngKind::palette_with_transparency)},
       {"PNG grey", grey, png_file(grey, PngKind::grey)},
+      {"PNG interlaced, transparent pixels black underneath", with_alpha, interlaced_png(with_alpha)},
       {"GIF with a transparent index", with_alpha, gif_file(with_alpha)},
       {"GIF interlaced", plain, gif_file(plain, true)},
   };
@@ -335,7 +339,6 @@ TEST(PictureDecoders, JpegKeepsItsSizeAndItsColoursWithinATolerance) {
     for (std::uint32_t y : {4u, 30u, 44u})
       for (std::uint32_t x : {4u, 20u, 50u}) {
         const std::uint32_t got = picture.row(y)[x], want = p.at(x, y);
-        EXPECT_EQ(got >> 24, 0u);
         for (int shift : {0, 8, 16}) {
           const int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
           EXPECT_LE(std::abs(a - b), 6) << x << "," << y;
@@ -397,7 +400,8 @@ TEST(PictureCommands, RefusalsComeInTheirOrderAndSendNothing) {
       {"not a picture format", f.unknown.c_str(), 0, -6, -6, -6, 0},
       {"more pixels than the decoders take", f.huge.c_str(), 0, -6, -6, -6, 0},
       {"600000 x 1: X above 65535; the bands cut it to 640", f.wide.c_str(), 0, 1, -6, -6, 0},
-      {"1 x 600000: H above 65535", f.tall.c_str(), 0, 1, -6, -4, 0},
+      {"1 x 600000: H above 65535, known from the header before the width is held against the paper", f.tall.c_str(), 0,
+       1, -6, -6, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -484,14 +488,18 @@ TEST(PictureCommands, NoMemoryForThePictureOrItsCommandSendsNothing) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
 #endif
-  // A 16384 x 16384 RLE8 picture (2^28 pixels, the most the decoders take) of a few bytes.
-  ByteVector data = {0, 1};
-  ByteVector file = run_length_bmp(false, data);
-  for (int i = 0; i < 4; ++i) {
-    file[18 + i] = static_cast<std::uint8_t>(16384 >> (8 * i));
-    file[22 + i] = static_cast<std::uint8_t>(16384 >> (8 * i));
-  }
-  const std::string path = write_temp_file("big-rle.bmp", file);
+  // RLE8 pictures of 2^28 pixels (the most the decoders take) in a few bytes: 16384 x 16384, and for the
+  // band print, which keeps 640 columns only, 640 x 419430.
+  auto run_lengths_of = [](std::uint32_t width, std::uint32_t height) {
+    ByteVector file = run_length_bmp(false, ByteVector{0, 1});
+    for (int i = 0; i < 4; ++i) {
+      file[18 + i] = static_cast<std::uint8_t>(width >> (8 * i));
+      file[22 + i] = static_cast<std::uint8_t>(height >> (8 * i));
+    }
+    return file;
+  };
+  const std::string path = write_temp_file("big-rle.bmp", run_lengths_of(16384, 16384));
+  const std::string tall = write_temp_file("tall-rle.bmp", run_lengths_of(640, 419430));
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -499,7 +507,7 @@ TEST(PictureCommands, NoMemoryForThePictureOrItsCommandSendsNothing) {
     setrlimit(RLIMIT_AS, &limit);
     Recorder r;
     const int uni = raster(r, path.c_str());
-    const int band = bands(r, path.c_str());
+    const int band = bands(r, tall.c_str());
     const int logo = down_logo(r, path);
     // A picture that fits, but whose command (1 GB) does not: its pixels are never reached.
     platform::Picture wide;
@@ -516,11 +524,163 @@ TEST(PictureCommands, NoMemoryForThePictureOrItsCommandSendsNothing) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A picture decoded for the band print keeps its first columns only, and they are the columns a whole
+// decode gives, in every form: rows in whole and in Adam7 passes, every BMP depth (odd widths end 4-bit
+// rows mid-byte), run lengths, GIF images, JPEG rows.
+TEST(PictureDecoders, ACroppedDecodeKeepsTheFirstColumnsOfEveryForm) {
+  TestPicture wide = pattern_picture(701, 13, mixed, 41);
+  wide.alpha.assign(wide.colours.size(), 255);
+  for (std::size_t i = 0; i < wide.alpha.size(); i += 5) wide.alpha[i] = static_cast<std::uint8_t>(i % 256);
+  const TestPicture two = pattern_picture(701, 9, {0x000000, 0xFFFFFF}, 42);
+  ByteVector runs;  // runs of 200 pixels that cross the kept edge, a literal stretch, the end
+  for (int i = 0; i < 4; ++i) runs.insert(runs.end(), {200, static_cast<std::uint8_t>(0x12 * i)});
+  runs.insert(runs.end(), {0, 3, 0x01, 0x23, 0x45, 0, 0, 0, 0, 1});
+  const std::vector<std::pair<std::string, ByteVector>> forms = {
+      {"PNG RGB", png_file(wide, PngKind::rgb)},
+      {"PNG RGBA", png_file(wide, PngKind::rgba)},
+      {"PNG palette", png_file(wide, PngKind::palette)},
+      {"PNG grey", png_file(wide, PngKind::grey)},
+      {"PNG interlaced RGBA", interlaced_png(wide)},
+      {"BMP 1", bmp_file(two, 1, false)},
+      {"BMP 4", bmp_file(wide, 4, true)},
+      {"BMP 8", bmp_file(wide, 8, false)},
+      {"BMP 16", bmp_file(wide, 16, false)},
+      {"BMP 24", bmp_file(wide, 24, true)},
+      {"BMP 32", bmp_file(wide, 32, false)},
+      {"BMP RLE8",
+       [&] {
+         ByteVector f = run_length_bmp(false, runs);
+         for (int i = 0; i < 4; ++i) f[18 + i] = static_cast<std::uint8_t>(701 >> (8 * i));
+         return f;
+       }()},
+      {"GIF", gif_file(wide)},
+      {"GIF interlaced", gif_file(wide, true)},
+      {"JPEG", jpeg_file(wide)},
+      {"JPEG CMYK", jpeg_file(wide, JpegKind::cmyk)},
+  };
+  for (const auto& [name, file] : forms) {
+    const std::string path = write_temp_file("crop", file);
+    platform::Picture whole;
+    ASSERT_EQ(platform::decode_picture(path, whole), platform::Decoded::picture) << name;
+    for (std::uint32_t kept : {640u, 3u}) {
+      SCOPED_TRACE(name + ", " + std::to_string(kept) + " columns kept");
+      platform::PictureLimits limits;
+      limits.kept_columns = kept;
+      platform::Picture cropped;
+      ASSERT_EQ(platform::decode_picture(path, cropped, limits), platform::Decoded::picture);
+      ASSERT_EQ(cropped.width, kept);
+      ASSERT_EQ(cropped.height, whole.height);
+      for (std::uint32_t y = 0; y < whole.height; ++y)
+        for (std::uint32_t x = 0; x < kept; ++x)
+          ASSERT_EQ(cropped.row(y)[x] & 0xFFFFFF, whole.row(y)[x] & 0xFFFFFF) << x << "," << y;
+    }
+  }
+}
+
+// What one child process took to run `body`: its peak resident memory and its time.
+struct ChildRun {
+  std::vector<int> results;
+  long peak_kib = 0;
+  double seconds = 0;
+};
+
+template <class Body>
+ChildRun run_in_child(Body body) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return {};
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    const std::vector<int> results = body();
+    const auto bytes = static_cast<ssize_t>(results.size() * sizeof(int));
+    _exit(write(pipe_ends[1], results.data(), static_cast<std::size_t>(bytes)) == bytes ? 0 : 1);
+  }
+  close(pipe_ends[1]);
+  ChildRun run;
+  int value = 0;
+  while (read(pipe_ends[0], &value, sizeof value) == sizeof value) run.results.push_back(value);
+  close(pipe_ends[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peak_kib = usage.ru_maxrss;
+  return run;
+}
+
+// Files whose headers claim far more than they hold take no more memory than a fixed amount, and each
+// is refused with nothing sent: a chunk claiming 2 GiB, a 4 GiB sparse file, 2^28 rows of one pixel
+// (cut short, and complete but too tall for the commands), a GIF screen or BMP header with no pixels,
+// a truncated JPEG. Each in a child process, whose peak resident memory the system reports.
+TEST(PictureCommands, HostileFilesTakeAFixedAmountOfMemoryAndAreRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer's shadow memory and quarantine make resident memory no measure of the library's.
+  constexpr bool measure_memory = false;
+#else
+  constexpr bool measure_memory = true;
+#endif
+  const ChildRun baseline = run_in_child([] { return std::vector<int>{}; });
+  for (const HostileFile& f : hostile_files()) {
+    SCOPED_TRACE(f.name);
+    const ChildRun run = run_in_child([&f] {
+      Recorder r;
+      const int logo = down_logo(r, f.path);
+      const int uni = raster(r, f.path.c_str());
+      const int usb = usb_raster(r, f.path.c_str(), 0);
+      const int band = f.bands ? bands(r, f.path.c_str()) : -6;
+      return std::vector<int>{logo, uni, usb, band, static_cast<int>(r.writes.size())};
+    });
+    std::printf("[ hostile ] %-40s peak %7ld KiB over a baseline of %ld KiB, %.2f s\n", f.name.c_str(),
+                run.peak_kib - baseline.peak_kib, baseline.peak_kib, run.seconds);
+    ASSERT_EQ(run.results.size(), 5u);
+    EXPECT_EQ(run.results[0], 0) << "DownLogo";
+    EXPECT_EQ(run.results[1], -6) << "uniPrintImg1d76";
+    EXPECT_TRUE(run.results[2] == -6 || run.results[2] == -4) << "usbPrintImg1d76: " << run.results[2];
+    EXPECT_EQ(run.results[3], -6) << "uniPrintImg1b2a";
+    EXPECT_EQ(run.results[4], 0) << "writes";
+    if (measure_memory) {
+      EXPECT_LT(run.peak_kib - baseline.peak_kib, 64 * 1024);
+    }
+  }
+}
+
+// The band print samples 640 columns: a picture of 100000 x 2000 (2 x 10^8 pixels, within the budget)
+// takes the memory of its first 640 columns and one row, not 800 MB.
+TEST(PictureCommands, BandsOfAVeryWidePictureTakeTheMemoryOfTheColumnsTheySample) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine make resident memory no measure of the library's";
+#endif
+  const ChildRun baseline = run_in_child([] { return std::vector<int>{}; });
+  const std::string files[] = {wide_black_bmp("wide.bmp", 100000, 2000), wide_black_png("wide.png", 100000, 2000)};
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
+    const ChildRun run = run_in_child([&path] {
+      Recorder r;
+      const int result = bands(r, path.c_str());
+      const bool black =
+          !r.writes.empty() && r.writes[0].size() == 1928 &&
+          std::all_of(r.writes[0].begin() + 5, r.writes[0].end() - 3, [](std::uint8_t b) { return b == 0xFF; });
+      return std::vector<int>{result, static_cast<int>(r.writes.size()), black ? 1 : 0};
+    });
+    std::printf("[ wide    ] %-40s peak %7ld KiB over a baseline of %ld KiB, %.2f s\n",
+                std::filesystem::path(path).filename().c_str(), run.peak_kib - baseline.peak_kib, baseline.peak_kib,
+                run.seconds);
+    ASSERT_EQ(run.results.size(), 3u);
+    EXPECT_EQ(run.results[0], 1);
+    EXPECT_EQ(run.results[1], 2016 / 24 + 1);
+    EXPECT_EQ(run.results[2], 1) << "the first band: 640 black columns";
+    EXPECT_LT(run.peak_kib - baseline.peak_kib, 64 * 1024);
+  }
+}
+
 TEST(PictureSampling, EightDotsPerByteAgreeWithOneAtATime) {
   // Every width from 1 to 40 and several heights through both packers, against the per-pixel rule; the
-  // colours include 0xFFFFFFFF, the colour of a pixel that cannot be read, which is blank everywhere.
+  // colours include 0xFFFFFFFF, the colour of a pixel that cannot be read, which is blank everywhere, and
+  // colours with filler in bits 24-31 (as libjpeg's RGBX rows have), which is no part of the colour.
   std::vector<std::uint32_t> colours = mixed;
-  colours.push_back(0xFFFFFFFF);
+  colours.insert(colours.end(), {0xFFFFFFFF, 0xFF000000, 0xFF7A11FF, 0x807A1200, 0x01FEFFFF});
+  auto below = [](std::uint32_t colour, std::uint32_t threshold) { return (colour & 0xFFFFFF) < threshold; };
   for (std::uint32_t width = 1; width <= 40; ++width)
     for (std::uint32_t height : {1u, 7u, 8u, 9u, 17u}) {
       const TestPicture t = pattern_picture(width, height, colours, width * 31 + height);
@@ -533,7 +693,7 @@ TEST(PictureSampling, EightDotsPerByteAgreeWithOneAtATime) {
         for (std::uint32_t x = 0; x < width; ++x) {
           std::uint8_t want = 0;
           for (std::uint32_t n = 0; n < 8; ++n)
-            if (y0 + n < height && t.at(x, y0 + n) < 8000000) want |= static_cast<std::uint8_t>(0x80 >> n);
+            if (y0 + n < height && below(t.at(x, y0 + n), 8000000)) want |= static_cast<std::uint8_t>(0x80 >> n);
           ASSERT_EQ(columns[x], y0 >= height ? 0 : want) << width << "x" << height << " column " << x << " y0 " << y0;
         }
       }
@@ -544,7 +704,7 @@ TEST(PictureSampling, EightDotsPerByteAgreeWithOneAtATime) {
           for (std::uint32_t x0 = 0; x0 < width; x0 += 8) {
             std::uint8_t want = 0;
             for (std::uint32_t n = 0; n < 8 && x0 + n < width; ++n)
-              if (t.at(x0 + n, y) < threshold) want |= static_cast<std::uint8_t>(0x80 >> n);
+              if (below(t.at(x0 + n, y), threshold)) want |= static_cast<std::uint8_t>(0x80 >> n);
             ASSERT_EQ(row[x0 / 8], want) << width << " wide, row " << y << ", byte " << x0 / 8;
           }
         }

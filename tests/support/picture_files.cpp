@@ -34,11 +34,7 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
 }
 
 void chunk(ByteVector& out, const char* type, const ByteVector& body) {
-  put32be(out, static_cast<std::uint32_t>(body.size()));
-  const std::size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), body.begin(), body.end());
-  put32be(out, crc32(out.data() + start, out.size() - start));
+  png_chunk(out, type, body, static_cast<std::uint32_t>(body.size()));
 }
 
 // A zlib stream of stored blocks.
@@ -83,6 +79,14 @@ std::uint32_t green(std::uint32_t c) { return (c >> 8) & 0xFF; }
 std::uint32_t blue(std::uint32_t c) { return (c >> 16) & 0xFF; }
 
 }  // namespace
+
+void png_chunk(ByteVector& out, const char* type, const ByteVector& body, std::uint32_t declared_length) {
+  put32be(out, declared_length);
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), body.begin(), body.end());
+  put32be(out, crc32(out.data() + start, out.size() - start));
+}
 
 TestPicture plain_picture(std::uint32_t width, std::uint32_t height, std::uint32_t colour) {
   return TestPicture{width, height, std::vector<std::uint32_t>(std::size_t{width} * height, colour), {}};

@@ -29,6 +29,8 @@ TestPicture pattern_picture(std::uint32_t width, std::uint32_t height, const std
 
 enum class PngKind { rgb, rgba, palette, palette_with_transparency, grey };
 ByteVector png_file(const TestPicture& picture, PngKind kind);
+// One PNG chunk (length, type, body, CRC) whose length field may claim more than the body holds.
+void png_chunk(ByteVector& out, const char* type, const ByteVector& body, std::uint32_t declared_length);
 
 // bits 1, 4, 8 (a palette of the picture's colours, which must fit), 16 (5 bits per channel: colours are
 // widened as v << 3 | v >> 2), 24 or 32 (the fourth byte 0).

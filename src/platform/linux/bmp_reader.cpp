@@ -4,14 +4,20 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <memory>
+#include <new>
 
-#include "platform/picture_pixels.h"
 #include "platform/linux/picture_formats.h"
+#include "platform/picture_pixels.h"
 
 namespace ravo::platform::posix {
 
 namespace {
+
+// The largest header the reader takes (version 5 is 124 bytes), and the head of the file read at once:
+// file header, information header, channel masks and the largest palette.
+constexpr std::uint32_t largest_header = 1024;
+constexpr std::size_t head_size = 14 + largest_header + 16 + 256 * 4;
 
 enum Compression : std::uint32_t { rgb = 0, rle8 = 1, rle4 = 2, bitfields = 3, alpha_bitfields = 6 };
 
@@ -68,7 +74,7 @@ bool read_header(FileBytes file, Header& h) {
     h.bits = u16(info + 10);
     h.palette_entry = 3;
   } else {
-    if (size < 40 || file.size < 14 + std::size_t{size}) return false;
+    if (size < 40 || size > largest_header || file.size < 14 + std::size_t{size}) return false;
     h.width = static_cast<std::int32_t>(u32(info + 4));
     h.height = static_cast<std::int32_t>(u32(info + 8));
     h.bits = u16(info + 14);
@@ -106,25 +112,37 @@ bool valid_combination(const Header& h) {
   }
 }
 
-class Reader {
+// The file's bytes one at a time, read in pieces: the run-length codes.
+class ByteStream {
  public:
-  Reader(FileBytes file, const Header& header, Picture& picture) : file_(file), h_(header), picture_(picture) {}
-
-  Decoded read() {
-    if (h_.bits <= 8 && !read_palette()) return Decoded::undecodable;
-    const std::size_t offset = u32(file_.data + 10);
-    if (offset >= file_.size) return Decoded::undecodable;
-    const FileBytes data{file_.data + offset, file_.size - offset};
-    if (h_.compression == rle8 || h_.compression == rle4) return read_run_lengths(data);
-    return read_rows(data);
+  explicit ByteStream(Source& source) : source_(source) {}
+  bool next(std::uint32_t& byte) {
+    if (at_ == end_) {
+      end_ = source_.read(buffer_.data(), buffer_.size());
+      at_ = 0;
+      if (end_ == 0) return false;
+    }
+    byte = buffer_[at_++];
+    return true;
   }
 
  private:
+  Source& source_;
+  std::array<std::uint8_t, 16 * 1024> buffer_{};
+  std::size_t at_ = 0, end_ = 0;
+};
+
+class Reader {
+ public:
+  Reader(Source& source, FileBytes head, const Header& header, Picture& picture)
+      : source_(source), head_(head), h_(header), picture_(picture) {}
+
   bool read_palette() {
+    if (h_.bits > 8) return true;
     std::uint32_t count = h_.palette_size == 0 || h_.palette_size > 256u ? 1u << h_.bits : h_.palette_size;
     count = std::min(count, 1u << h_.bits);
-    if (h_.palette_at + std::size_t{count} * h_.palette_entry > file_.size) return false;
-    const std::uint8_t* entry = file_.data + h_.palette_at;
+    if (h_.palette_at + std::size_t{count} * h_.palette_entry > head_.size) return false;
+    const std::uint8_t* entry = head_.data + h_.palette_at;
     // Indexes beyond the palette read as unreadable pixels.
     palette_.fill(unreadable_colour);
     for (std::uint32_t i = 0; i < count; ++i, entry += h_.palette_entry)
@@ -132,14 +150,50 @@ class Reader {
     return true;
   }
 
+  // The file's rows are whole even when the picture keeps only their first columns.
+  std::uint64_t stride() const { return (static_cast<std::uint64_t>(h_.width) * h_.bits + 31) / 32 * 4; }
+
+  Decoded read() {
+    source_.seek(u32(head_.data + 10));
+    if (h_.compression == rle8 || h_.compression == rle4) return read_run_lengths();
+    return read_rows();
+  }
+
+ private:
   std::uint32_t* row_from_bottom(std::uint32_t n) {
     const bool top_down = h_.height < 0;
     return picture_.row(top_down ? n : picture_.height - 1 - n);
   }
 
-  Decoded read_rows(FileBytes data) {
-    const std::uint64_t stride = (std::uint64_t{picture_.width} * h_.bits + 31) / 32 * 4;
-    if (stride * picture_.height > data.size) return Decoded::undecodable;  // truncated
+  // Palette indexes of `bits` bits, the first in the high bits of a byte.
+  void unpack_indexes(const std::uint8_t* in, std::uint32_t* out, std::uint32_t width) const {
+    const std::uint32_t* const palette = palette_.data();
+    switch (h_.bits) {
+      case 8:
+        for (std::uint32_t x = 0; x < width; ++x) out[x] = palette[in[x]];
+        break;
+      case 4:
+        for (std::uint32_t x = 0; x + 1 < width; x += 2, ++in) {
+          out[x] = palette[*in >> 4];
+          out[x + 1] = palette[*in & 0x0F];
+        }
+        if (width % 2 != 0) out[width - 1] = palette[*in >> 4];
+        break;
+      default: {  // 1 bit: eight pixels a byte
+        const std::uint32_t full = width / 8;
+        for (std::uint32_t i = 0; i < full; ++i, out += 8) {
+          const std::uint32_t byte = in[i];
+          for (std::uint32_t k = 0; k < 8; ++k) out[k] = palette[(byte >> (7 - k)) & 1];
+        }
+        for (std::uint32_t k = 0; k < width % 8; ++k) out[k] = palette[(in[full] >> (7 - k)) & 1];
+      }
+    }
+  }
+
+  Decoded read_rows() {
+    const std::size_t row_size = static_cast<std::size_t>(stride());
+    std::unique_ptr<std::uint8_t[]> row(new (std::nothrow) std::uint8_t[row_size]);
+    if (!row) return Decoded::out_of_memory;
     const Channel red = Channel::of(h_.masks_given ? h_.masks[0] : h_.bits == 16 ? 0x7C00 : 0xFF0000);
     const Channel green = Channel::of(h_.masks_given ? h_.masks[1] : h_.bits == 16 ? 0x03E0 : 0x00FF00);
     const Channel blue = Channel::of(h_.masks_given ? h_.masks[2] : h_.bits == 16 ? 0x001F : 0x0000FF);
@@ -147,20 +201,15 @@ class Reader {
     const Channel alpha = Channel::of(h_.masks_given ? h_.masks[3] : 0);
     const std::uint32_t width = picture_.width;
     for (std::uint32_t n = 0; n < picture_.height; ++n) {
-      const std::uint8_t* in = data.data + n * stride;
+      if (!source_.read_exactly(row.get(), row_size)) return Decoded::undecodable;  // truncated
+      const std::uint8_t* in = row.get();
       std::uint32_t* out = row_from_bottom(n);
       switch (h_.bits) {
         case 1:
         case 4:
-        case 8: {
-          const std::uint32_t per_byte = 8 / h_.bits;
-          const std::uint32_t index_mask = (1u << h_.bits) - 1;
-          for (std::uint32_t x = 0; x < width; ++x) {
-            const std::uint32_t shift = 8 - h_.bits * (x % per_byte + 1);
-            out[x] = palette_[(in[x / per_byte] >> shift) & index_mask];
-          }
+        case 8:
+          unpack_indexes(in, out, width);
           break;
-        }
         case 24:
           for (std::uint32_t x = 0; x < width; ++x, in += 3) out[x] = colour(in[2], in[1], in[0]);
           break;
@@ -179,19 +228,18 @@ class Reader {
 
   // RLE8 and RLE4: runs of one index (two alternating ones in RLE4), literal stretches padded to 16
   // bits, end of row, end of picture, and moves. Pixels no code reaches keep palette entry 0.
-  Decoded read_run_lengths(FileBytes data) {
+  Decoded read_run_lengths() {
     std::fill_n(picture_.pixels.get(), std::size_t{picture_.width} * picture_.height, palette_[0]);
     const bool four = h_.compression == rle4;
+    ByteStream data(source_);
     std::uint64_t x = 0, n = 0;  // n counts rows from the bottom
-    std::size_t at = 0;
     auto put = [&](std::uint32_t index) {
       if (x < picture_.width && n < picture_.height)
         row_from_bottom(static_cast<std::uint32_t>(n))[x] = palette_[index];
       ++x;
     };
-    while (at + 2 <= data.size) {
-      const std::uint32_t count = data.data[at], value = data.data[at + 1];
-      at += 2;
+    std::uint32_t count = 0, value = 0;
+    while (data.next(count) && data.next(value)) {
       if (count > 0) {
         for (std::uint32_t i = 0; i < count; ++i) put(four ? (i % 2 == 0 ? value >> 4 : value & 0x0F) : value);
       } else if (value == 0) {
@@ -200,25 +248,26 @@ class Reader {
       } else if (value == 1) {
         return Decoded::picture;
       } else if (value == 2) {
-        if (at + 2 > data.size) break;
-        x += data.data[at];
-        n += data.data[at + 1];
-        at += 2;
+        std::uint32_t right = 0, up = 0;
+        if (!data.next(right) || !data.next(up)) break;
+        x += right;
+        n += up;
       } else {
-        const std::size_t bytes = four ? (value + 1) / 2 : value;
-        if (at + bytes > data.size) break;
+        const std::uint32_t bytes = four ? (value + 1) / 2 : value;
+        std::uint32_t byte = 0;
         for (std::uint32_t i = 0; i < value; ++i) {
-          const std::uint32_t byte = data.data[at + (four ? i / 2 : i)];
+          if ((!four || i % 2 == 0) && !data.next(byte)) return Decoded::undecodable;
           put(four ? (i % 2 == 0 ? byte >> 4 : byte & 0x0F) : byte);
         }
-        at += (bytes + 1) & ~std::size_t{1};
+        if (bytes % 2 != 0 && !data.next(byte)) break;  // literal stretches are padded to 16 bits
       }
       if (n >= picture_.height) return Decoded::picture;
     }
     return Decoded::undecodable;  // the data end before the end-of-picture code
   }
 
-  FileBytes file_;
+  Source& source_;
+  FileBytes head_;
   const Header& h_;
   Picture& picture_;
   std::array<std::uint32_t, 256> palette_{};
@@ -226,15 +275,29 @@ class Reader {
 
 }  // namespace
 
-Decoded decode_bmp(FileBytes file, Picture& picture) {
+Decoded decode_bmp(Source& source, Picture& picture, const PictureLimits& limits) {
+  std::array<std::uint8_t, head_size> head{};
+  const FileBytes file{head.data(), source.read(head.data(), head.size())};
   Header header;
   if (!read_header(file, header) || !valid_combination(header)) return Decoded::undecodable;
   const std::int64_t rows = header.height < 0 ? -header.height : header.height;
   if (header.width <= 0 || rows <= 0) return Decoded::undecodable;
-  const Decoded allocated =
-      allocate_picture(static_cast<std::uint64_t>(header.width), static_cast<std::uint64_t>(rows), picture);
+  const auto width = static_cast<std::uint64_t>(header.width), height = static_cast<std::uint64_t>(rows);
+  if (const Decoded fits = check_size(width, height, limits); fits != Decoded::picture) return fits;
+  const std::uint64_t offset = u32(file.data + 10);
+  if (offset >= source.size()) return Decoded::undecodable;
+  // Rows without run lengths fill a known size: a file too short for it is refused before allocating.
+  const std::uint64_t stride = (width * header.bits + 31) / 32 * 4;
+  const bool run_lengths = header.compression == rle8 || header.compression == rle4;
+  if (!run_lengths && stride * height > source.size() - offset) return Decoded::undecodable;
+  Picture decoded;
+  Reader reader(source, file, header, decoded);
+  if (!reader.read_palette()) return Decoded::undecodable;
+  const Decoded allocated = allocate_picture(width, height, decoded, limits);
   if (allocated != Decoded::picture) return allocated;
-  return Reader(file, header, picture).read();
+  const Decoded result = reader.read();
+  if (result == Decoded::picture) picture = std::move(decoded);
+  return result;
 }
 
 }  // namespace ravo::platform::posix

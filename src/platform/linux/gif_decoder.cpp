@@ -4,28 +4,18 @@
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <new>
 
-#include "platform/picture_pixels.h"
 #include "platform/linux/picture_formats.h"
+#include "platform/picture_pixels.h"
 
 namespace ravo::platform::posix {
 
 namespace {
 
-struct Reader {
-  FileBytes file;
-  std::size_t at = 0;
-};
-
 int read_bytes(GifFileType* gif, GifByteType* out, int length) {
-  auto& reader = *static_cast<Reader*>(gif->UserData);
-  const std::size_t count = std::min(static_cast<std::size_t>(length), reader.file.size - reader.at);
-  std::memcpy(out, reader.file.data + reader.at, count);
-  reader.at += count;
-  return static_cast<int>(count);
+  return static_cast<int>(static_cast<Source*>(gif->UserData)->read(out, static_cast<std::size_t>(length)));
 }
 
 struct Closer {
@@ -43,7 +33,7 @@ int transparent_index(const GifByteType* block) {
   return block[4];
 }
 
-Decoded read_first_image(GifFileType* gif, Picture& picture, int transparent) {
+Decoded read_first_image(GifFileType* gif, Picture& picture, int transparent, const PictureLimits& limits) {
   if (DGifGetImageDesc(gif) == GIF_ERROR) return Decoded::undecodable;
   const GifImageDesc& image = gif->Image;
   const ColorMapObject* map = image.ColorMap != nullptr ? image.ColorMap : gif->SColorMap;
@@ -51,6 +41,11 @@ Decoded read_first_image(GifFileType* gif, Picture& picture, int transparent) {
     return Decoded::undecodable;
   std::unique_ptr<GifPixelType[]> line(new (std::nothrow) GifPixelType[static_cast<std::size_t>(image.Width)]);
   if (!line) return Decoded::out_of_memory;
+  // The screen is allocated only now that there is an image to put on it.
+  const Decoded allocated = allocate_picture(static_cast<std::uint64_t>(gif->SWidth),
+                                             static_cast<std::uint64_t>(gif->SHeight), picture, limits);
+  if (allocated != Decoded::picture) return allocated;
+  std::fill_n(picture.pixels.get(), std::size_t{picture.width} * picture.height, paper);
 
   // Interlaced images come in four passes: every 8th row from 0, every 8th from 4, every 4th from 2,
   // every 2nd from 1.
@@ -83,15 +78,14 @@ Decoded read_first_image(GifFileType* gif, Picture& picture, int transparent) {
 
 }  // namespace
 
-Decoded decode_gif(FileBytes file, Picture& picture) {
-  Reader reader{file};
+Decoded decode_gif(Source& source, Picture& picture, const PictureLimits& limits) {
   int error = 0;
-  std::unique_ptr<GifFileType, Closer> gif(DGifOpen(&reader, read_bytes, &error));
+  std::unique_ptr<GifFileType, Closer> gif(DGifOpen(&source, read_bytes, &error));
   if (!gif) return Decoded::undecodable;
-  const Decoded allocated = allocate_picture(static_cast<std::uint64_t>(std::max(gif->SWidth, 0)),
-                                             static_cast<std::uint64_t>(std::max(gif->SHeight, 0)), picture);
-  if (allocated != Decoded::picture) return allocated;
-  std::fill_n(picture.pixels.get(), std::size_t{picture.width} * picture.height, paper);
+  // The screen's size is known from the header: refused here, before anything else is read.
+  const Decoded fits = check_size(static_cast<std::uint64_t>(std::max(gif->SWidth, 0)),
+                                  static_cast<std::uint64_t>(std::max(gif->SHeight, 0)), limits);
+  if (fits != Decoded::picture) return fits;
 
   int transparent = -1;
   for (;;) {
@@ -99,7 +93,7 @@ Decoded decode_gif(FileBytes file, Picture& picture) {
     if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return Decoded::undecodable;
     switch (type) {
       case IMAGE_DESC_RECORD_TYPE:
-        return read_first_image(gif.get(), picture, transparent);
+        return read_first_image(gif.get(), picture, transparent, limits);
       case EXTENSION_RECORD_TYPE: {
         int code = 0;
         GifByteType* block = nullptr;

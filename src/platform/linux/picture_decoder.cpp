@@ -1,5 +1,5 @@
-// Picture files on POSIX: the existence test, the path in the decoder's form, reading the file whole and
-// handing it to the decoder its first bytes name.
+// Picture files on POSIX: the existence test, the path in the decoder's form, and the file handed to the
+// decoder its first bytes name, which reads it in pieces.
 
 #include "platform/picture_decoder.h"
 
@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "platform/linux/picture_formats.h"
@@ -40,20 +40,9 @@ struct Descriptor {
   }
 };
 
-bool read_whole(int fd, std::uint8_t* out, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::read(fd, out + done, size - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
 }  // namespace
 
-Decoded decode_picture(const PicturePath& path, Picture& picture) {
+Decoded decode_picture(const PicturePath& path, Picture& picture, const PictureLimits& limits) {
   // Not blocking: a FIFO at the path must not hold the call up; only regular files are read.
   Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
   if (file.fd < 0) {
@@ -62,28 +51,74 @@ Decoded decode_picture(const PicturePath& path, Picture& picture) {
   }
   struct stat status {};
   if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) return Decoded::undecodable;
-  const auto size = static_cast<std::size_t>(status.st_size);
-  std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[size]);
-  if (!bytes) return Decoded::out_of_memory;
-  if (!read_whole(file.fd, bytes.get(), size)) return Decoded::undecodable;
-  return posix::decode_any({bytes.get(), size}, picture);
+  // The decoders read the file as they need it, so memory follows the picture and not the file.
+  posix::Source source(file.fd, static_cast<std::uint64_t>(status.st_size));
+  return posix::decode_any(source, picture, limits);
 }
 
 namespace posix {
 
-Decoded decode_any(FileBytes file, Picture& picture) {
+std::size_t Source::read_file(std::uint8_t* out, std::size_t length, std::uint64_t from) {
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t got = ::pread(fd_, out + done, length - done, static_cast<off_t>(from + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::size_t Source::read(void* out, std::size_t length) {
+  const std::uint64_t left = at_ < size_ ? size_ - at_ : 0;
+  if (length > left) length = static_cast<std::size_t>(left);
+  auto* bytes = static_cast<std::uint8_t*>(out);
+  if (memory_ != nullptr) {
+    std::memcpy(bytes, memory_ + at_, length);
+    at_ += length;
+    return length;
+  }
+  std::size_t done = 0;
+  while (done < length) {
+    if (at_ >= buffer_from_ && at_ < buffer_from_ + buffered_) {
+      const auto offset = static_cast<std::size_t>(at_ - buffer_from_);
+      const std::size_t n = std::min(length - done, buffered_ - offset);
+      std::memcpy(bytes + done, buffer_.get() + offset, n);
+      done += n;
+      at_ += n;
+      continue;
+    }
+    if (length - done >= buffer_size) {  // large reads go straight to the caller
+      const std::size_t got = read_file(bytes + done, length - done, at_);
+      done += got;
+      at_ += got;
+      break;
+    }
+    if (!buffer_) buffer_.reset(new (std::nothrow) std::uint8_t[buffer_size]);
+    if (!buffer_) break;
+    buffer_from_ = at_;
+    buffered_ = read_file(buffer_.get(), buffer_size, at_);
+    if (buffered_ == 0) break;
+  }
+  return done;
+}
+
+Decoded decode_any(Source& source, Picture& picture, const PictureLimits& limits) {
+  std::uint8_t head[8] = {};
+  const std::size_t got = source.read(head, sizeof head);
+  source.seek(0);
   auto starts_with = [&](const char* magic, std::size_t length) {
-    return file.size >= length && std::memcmp(file.data, magic, length) == 0;
+    return got >= length && std::memcmp(head, magic, length) == 0;
   };
   Decoded result = Decoded::undecodable;
   if (starts_with("\x89PNG\r\n\x1A\n", 8))
-    result = decode_png(file, picture);
+    result = decode_png(source, picture, limits);
   else if (starts_with("\xFF\xD8\xFF", 3))
-    result = decode_jpeg(file, picture);
+    result = decode_jpeg(source, picture, limits);
   else if (starts_with("GIF87a", 6) || starts_with("GIF89a", 6))
-    result = decode_gif(file, picture);
+    result = decode_gif(source, picture, limits);
   else if (starts_with("BM", 2))
-    result = decode_bmp(file, picture);
+    result = decode_bmp(source, picture, limits);
   if (result != Decoded::picture) picture = Picture{};
   return result;
 }

@@ -81,7 +81,7 @@ void from_bgr(Picture& picture) {
 
 }  // namespace
 
-Decoded decode_picture(const PicturePath& path, Picture& picture) {
+Decoded decode_picture(const PicturePath& path, Picture& picture, const PictureLimits& limits) {
   InitOnceExecuteOnce(&gdiplus_once, start_gdiplus, nullptr, nullptr);
   if (!gdiplus_running) return Decoded::undecodable;
   BitmapHolder holder;
@@ -95,7 +95,8 @@ Decoded decode_picture(const PicturePath& path, Picture& picture) {
   if (gdi::DllExports::GdipGetImageWidth(holder.bitmap, &width) != gdi::Ok ||
       gdi::DllExports::GdipGetImageHeight(holder.bitmap, &height) != gdi::Ok)
     return Decoded::undecodable;
-  const Decoded allocated = allocate_picture(width, height, picture);
+  // The size is known before GDI+ decodes a pixel: the limits are checked first.
+  const Decoded allocated = allocate_picture(width, height, picture, limits);
   if (allocated != Decoded::picture) return allocated;
 
   // Pictures stored as 24-bit colour are read as they are, which spares GDI+ a conversion; all others
@@ -104,12 +105,13 @@ Decoded decode_picture(const PicturePath& path, Picture& picture) {
   gdi::DllExports::GdipGetImagePixelFormat(holder.bitmap, &stored);
   const gdi::PixelFormat format = stored == PixelFormat24bppRGB ? PixelFormat24bppRGB : PixelFormat32bppARGB;
   gdi::BitmapData data{};
-  data.Width = width;
+  // Only the columns the picture keeps.
+  data.Width = picture.width;
   data.Height = height;
-  data.Stride = static_cast<INT>(width * 4);
+  data.Stride = static_cast<INT>(picture.width * 4);
   data.PixelFormat = format;
   data.Scan0 = picture.pixels.get();
-  const gdi::GpRect all{0, 0, static_cast<INT>(width), static_cast<INT>(height)};
+  const gdi::GpRect all{0, 0, static_cast<INT>(picture.width), static_cast<INT>(height)};
   if (gdi::DllExports::GdipBitmapLockBits(holder.bitmap, &all, gdi::ImageLockModeRead | gdi::ImageLockModeUserInputBuf,
                                           format, &data) != gdi::Ok) {
     picture = Picture{};
