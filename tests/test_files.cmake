@@ -34,6 +34,11 @@ set(RAVO_WINDOWS_ONLY_TESTS
   win32_ports_test.cpp)
 list(TRANSFORM RAVO_WINDOWS_ONLY_TESTS PREPEND ${CMAKE_CURRENT_LIST_DIR}/windows/)
 
+# Pure code of the core tested from inside (pictures from memory, status decoding): built into the Linux
+# internal tests and the Windows internal program.
+set(RAVO_CORE_TESTS picture_dither_test.cpp status_decoding_test.cpp)
+list(TRANSFORM RAVO_CORE_TESTS PREPEND ${CMAKE_CURRENT_LIST_DIR}/internal/)
+
 # Test support that builds on both systems.
 set(RAVO_PORTABLE_TEST_SUPPORT caller_data.cpp hex.cpp network_printer.cpp picture_files.cpp picture_reference.cpp)
 list(TRANSFORM RAVO_PORTABLE_TEST_SUPPORT PREPEND ${CMAKE_CURRENT_LIST_DIR}/support/)
