@@ -26,20 +26,30 @@ constexpr int blank_level(int value) { return ((static_cast<int>(middle) - 1 - v
 
 // No error is ever beyond +-127: a first pixel's is not, and each pixel gets at most one whole error in
 // shares (7 + 3 + 5 + 1 sixteenths, or six eighths), so a value stays within -127 .. 382 and its error
-// within +-127 again. The share bound for the right comes from a table over that range: a lookup is
-// the only step between one pixel and the next.
+// within +-127 again. The shares come from tables over that range: a lookup is the only step between
+// one pixel and the next, and it replaces the divisions.
 constexpr int lowest_value = -127;
 constexpr int values = 382 - lowest_value + 1;
 
-template <int weight, int parts>
-constexpr std::array<int, values> share_table() {
-  std::array<int, values> table{};
-  for (int i = 0; i < values; ++i) table[i] = error_of(i + lowest_value) * weight / parts;
-  return table;
-}
+// Floyd-Steinberg's four shares of one error.
+struct FloydSteinbergShares {
+  int right, below_left, below, below_right;
+};
 
-constexpr std::array<int, values> floyd_steinberg_right = share_table<7, 16>();
-constexpr std::array<int, values> atkinson_share = share_table<1, 8>();
+constexpr std::array<FloydSteinbergShares, values> floyd_steinberg_shares = [] {
+  std::array<FloydSteinbergShares, values> table{};
+  for (int i = 0; i < values; ++i) {
+    const int error = error_of(i + lowest_value);
+    table[i] = {error * 7 / 16, error * 3 / 16, error * 5 / 16, error / 16};
+  }
+  return table;
+}();
+
+constexpr std::array<int, values> atkinson_share = [] {
+  std::array<int, values> table{};
+  for (int i = 0; i < values; ++i) table[i] = error_of(i + lowest_value) / 8;
+  return table;
+}();
 
 // The shares bound for the right and for the row below are kept in locals until they are complete, so
 // each pixel reads the carried errors once and writes each row of them once: no chain through memory.
@@ -53,13 +63,12 @@ void floyd_steinberg_row(const std::uint8_t* grey, std::uint32_t width, const in
   int under_next = 0;  // the same for pixel x + 1
   for (std::uint32_t x = 0; x < width; ++x) {
     const int value = grey[x] + here[x + 1] + right;
-    const int level = blank_level(value);
-    const int error = value - level;
-    right = floyd_steinberg_right[static_cast<std::size_t>(value - lowest_value)];
-    below[x] = under + error * 3 / 16;  // pixel x - 1 below is complete
-    under = under_next + error * 5 / 16;
-    under_next = error / 16;
-    out[x] = static_cast<std::uint32_t>(level);
+    const FloydSteinbergShares& shares = floyd_steinberg_shares[static_cast<std::size_t>(value - lowest_value)];
+    right = shares.right;
+    below[x] = under + shares.below_left;  // pixel x - 1 below is complete
+    under = under_next + shares.below;
+    under_next = shares.below_right;
+    out[x] = static_cast<std::uint32_t>(blank_level(value));
   }
   below[width] = under;
   below[width + 1] = under_next;

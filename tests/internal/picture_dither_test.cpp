@@ -174,6 +174,24 @@ TEST(PictureDither, FlatGreysPrintTheirShareOfDots) {
   EXPECT_NEAR(dots_printed(dither(flat(64, 64, 128), Dither::atkinson)) / 4096.0, 0.5, 0.04);
 }
 
+TEST(PictureDither, NoiseKeepsItsMeanDarkness) {
+  // Random greys, including runs of black and white, drive the carried errors to their extremes; the
+  // dots still follow the mean, and (under the address sanitizer) no share is looked up out of range.
+  GreyPicture noise = flat(128, 128, 0);
+  std::uint32_t state = 12345;
+  long total = 0;
+  for (std::uint8_t& level : noise.levels) {
+    state = state * 1664525 + 1013904223;
+    const std::uint32_t pick = state >> 24;
+    level = static_cast<std::uint8_t>(pick < 40 ? 0 : pick > 215 ? 255 : pick);
+    total += level;
+  }
+  const double darkness = 1.0 - total / (255.0 * 128 * 128);
+  EXPECT_NEAR(dots_printed(dither(noise, Dither::floyd_steinberg)) / (128.0 * 128), darkness, 0.02);
+  const double atkinson = dots_printed(dither(noise, Dither::atkinson)) / (128.0 * 128);
+  EXPECT_NEAR(atkinson, darkness, 0.1);
+}
+
 TEST(PictureDither, BayerMatrixOnEveryPosition) {
   // Each pixel at its own threshold 16 * m + 8 is blank; one level darker is a dot. Eight wide and
   // eight high, so the matrix repeats on both axes.
