@@ -192,6 +192,17 @@ TEST(PictureDither, NoiseKeepsItsMeanDarkness) {
   EXPECT_NEAR(atkinson, darkness, 0.1);
 }
 
+TEST(PictureDither, BayerRampAgainstTheMatrix) {
+  // Pixel k (row after row) has grey 16 * k + 8, so it is a dot where k < m at its place in
+  //   0  8  2 10      row 0: k 0-3 against 0 8 2 10     -> . # . #
+  //  12  4 14  6      row 1: k 4-7 against 12 4 14 6    -> # . # .
+  //   3 11  1  9      row 2: k 8-11 against 3 11 1 9    -> . # . .
+  //  15  7 13  5      row 3: k 12-15 against 15 7 13 5  -> # . . .
+  GreyPicture ramp = flat(4, 4, 0);
+  for (std::uint8_t k = 0; k < 16; ++k) ramp.levels[k] = static_cast<std::uint8_t>(16 * k + 8);
+  EXPECT_EQ(dither(ramp, Dither::bayer).bytes, (Bytes{0x50, 0xA0, 0x40, 0x80}));
+}
+
 TEST(PictureDither, BayerMatrixOnEveryPosition) {
   // Each pixel at its own threshold 16 * m + 8 is blank; one level darker is a dot. Eight wide and
   // eight high, so the matrix repeats on both axes.
@@ -218,6 +229,14 @@ TEST(PictureDither, ErrorsStayInsideTheRow) {
   const GreyPicture picture = grey(3, 2, {255, 255, 200, 128, 255, 255});
   for (Dither method : {Dither::floyd_steinberg, Dither::atkinson})
     EXPECT_EQ(dither(picture, method).bytes, (Bytes{0x00, 0x00})) << static_cast<int>(method);
+}
+
+TEST(PictureDither, ErrorsReachTheLastColumnBelow) {
+  // The last pixel of row 0 (40, a dot, error 40) sends 5/16 (12) or 1/8 (5) straight down: 124 below
+  // it becomes 136 or 129, blank. Lost on the way, 124 would print.
+  const GreyPicture picture = grey(2, 2, {255, 40, 255, 124});
+  for (Dither method : {Dither::floyd_steinberg, Dither::atkinson})
+    EXPECT_EQ(dither(picture, method).bytes, (Bytes{0x40, 0x00})) << static_cast<int>(method);
 }
 
 // --- Bands ---
