@@ -52,16 +52,32 @@ constexpr std::array<int, values> atkinson_share = [] {
 }();
 
 // The shares bound for the right and for the row below are kept in locals until they are complete, so
-// each pixel reads the carried errors once and writes each row of them once: no chain through memory.
+// each pixel reads the carried errors once and writes each row of them once. Rows then go in pairs, the
+// second two pixels behind the first: a pixel needs only the pixels above it up to one to its right, so
+// the two rows' chains of pixel after pixel are independent and run side by side. Pixel x's entry in a
+// row of errors is at x + 1.
 
-// Floyd-Steinberg over one row: `here` holds the errors carried into this row, and `below` is filled with
-// those for the next; pixel x's entry is at x + 1.
-void floyd_steinberg_row(const std::uint8_t* grey, std::uint32_t width, const int* here, int* below,
-                         std::uint32_t* out) {
+// Four rows of carried errors, used in turn; rows y and y + 1 use entries y % 4 to (y + 3) % 4.
+struct ErrorRows {
+  std::size_t span;
+  std::vector<int> errors;
+  int* operator[](std::uint32_t y) { return errors.data() + (y % 4) * span; }
+};
+
+// Floyd-Steinberg: `here` holds the errors carried into the row, `below` is filled with the next row's.
+struct FloydSteinbergRow {
+  const std::uint8_t* grey;
+  const int* here;
+  int* below;
+  std::uint32_t* out;
   int right = 0;       // 7/16 of the last error, for this pixel
   int under = 0;       // what pixel x below has so far: 1/16 from x - 1
   int under_next = 0;  // the same for pixel x + 1
-  for (std::uint32_t x = 0; x < width; ++x) {
+
+  static FloydSteinbergRow at(const GreyPicture& picture, ErrorRows& errors, std::uint32_t y, std::uint32_t* out) {
+    return {picture.row(y), errors[y], errors[y + 1], out};
+  }
+  void pixel(std::uint32_t x) {
     const int value = grey[x] + here[x + 1] + right;
     const FloydSteinbergShares& shares = floyd_steinberg_shares[static_cast<std::size_t>(value - lowest_value)];
     right = shares.right;
@@ -70,20 +86,29 @@ void floyd_steinberg_row(const std::uint8_t* grey, std::uint32_t width, const in
     under_next = shares.below_right;
     out[x] = static_cast<std::uint32_t>(blank_level(value));
   }
-  below[width] = under;
-  below[width + 1] = under_next;
-}
+  void finish(std::uint32_t width) {
+    below[width] = under;
+    below[width + 1] = under_next;
+  }
+};
 
-// Atkinson over one row: `below` already holds what the row above sent two rows down, and gets this
-// row's shares added; `further` is filled afresh. Pixel x's entry is at x + 1.
-void atkinson_row(const std::uint8_t* grey, std::uint32_t width, const int* here, int* below, int* further,
-                  std::uint32_t* out) {
+// Atkinson: `below` already holds what the row above sent two rows down and gets this row's shares
+// added; `further` is filled afresh.
+struct AtkinsonRow {
+  const std::uint8_t* grey;
+  const int* here;
+  int* below;
+  int* further;
+  std::uint32_t* out;
   int right = 0, right_next = 0;  // for pixels x and x + 1 of this row
   int under_before = 0;           // this row's shares so far for pixel x - 1 below
   int under = 0;                  // and for pixel x below
-  for (std::uint32_t x = 0; x < width; ++x) {
+
+  static AtkinsonRow at(const GreyPicture& picture, ErrorRows& errors, std::uint32_t y, std::uint32_t* out) {
+    return {picture.row(y), errors[y], errors[y + 1], errors[y + 2], out};
+  }
+  void pixel(std::uint32_t x) {
     const int value = grey[x] + here[x + 1] + right;
-    const int level = blank_level(value);
     const int share = atkinson_share[static_cast<std::size_t>(value - lowest_value)];
     right = right_next + share;
     right_next = share;
@@ -91,12 +116,49 @@ void atkinson_row(const std::uint8_t* grey, std::uint32_t width, const int* here
     under_before = under + share;
     under = share;
     further[x + 1] = share;
-    out[x] = static_cast<std::uint32_t>(level);
+    out[x] = static_cast<std::uint32_t>(blank_level(value));
   }
-  below[width] += under_before;
-  below[width + 1] += under;
-  // The spare entries, so that what lands on them never adds up over the rows.
-  further[0] = further[width + 1] = further[width + 2] = 0;
+  void finish(std::uint32_t width) {
+    below[width] += under_before;
+    below[width + 1] += under;
+    // The spare entries, so that what lands on them never adds up over the rows.
+    further[0] = further[width + 1] = further[width + 2] = 0;
+  }
+};
+
+template <class Row>
+void diffuse(const GreyPicture& picture, DotRows& dots) {
+  const std::uint32_t width = picture.width;
+  ErrorRows errors{std::size_t{width} + 3, std::vector<int>(4 * (std::size_t{width} + 3))};
+  std::vector<std::uint32_t> levels(2 * std::size_t{width});
+  std::uint32_t* first_out = levels.data();
+  std::uint32_t* second_out = levels.data() + width;
+  auto pack = [&](std::uint32_t y, const std::uint32_t* out) {
+    pack_row(out, width, middle, dots.bytes.data() + std::size_t{y} * dots.row_bytes);
+  };
+  std::uint32_t y = 0;
+  for (; width >= 2 && y + 1 < picture.height; y += 2) {
+    Row first = Row::at(picture, errors, y, first_out);
+    Row second = Row::at(picture, errors, y + 1, second_out);
+    first.pixel(0);
+    first.pixel(1);
+    for (std::uint32_t x = 2; x < width; ++x) {
+      first.pixel(x);
+      second.pixel(x - 2);
+    }
+    first.finish(width);
+    second.pixel(width - 2);
+    second.pixel(width - 1);
+    second.finish(width);
+    pack(y, first_out);
+    pack(y + 1, second_out);
+  }
+  for (; y < picture.height; ++y) {
+    Row row = Row::at(picture, errors, y, first_out);
+    for (std::uint32_t x = 0; x < width; ++x) row.pixel(x);
+    row.finish(width);
+    pack(y, first_out);
+  }
 }
 
 void bayer_row(const std::uint8_t* grey, std::uint32_t width, std::uint32_t y, std::uint32_t* out) {
@@ -110,29 +172,21 @@ DotRows dither(const GreyPicture& picture, Dither method) {
   const std::uint32_t width = picture.width;
   DotRows dots{width, picture.height, (width + 7) / 8, {}};
   dots.bytes.resize(std::size_t{dots.row_bytes} * dots.height);
+  if (method == Dither::floyd_steinberg) {
+    diffuse<FloydSteinbergRow>(picture, dots);
+    return dots;
+  }
+  if (method == Dither::atkinson) {
+    diffuse<AtkinsonRow>(picture, dots);
+    return dots;
+  }
   std::vector<std::uint32_t> levels(width);
-  // Three rows of carried errors, used in turn.
-  const std::size_t span = std::size_t{width} + 3;
-  std::vector<int> errors(method == Dither::floyd_steinberg || method == Dither::atkinson ? 3 * span : 0);
   for (std::uint32_t y = 0; y < picture.height; ++y) {
     const std::uint8_t* grey = picture.row(y);
-    int* here = errors.data() + (y % 3) * span;
-    int* below = errors.data() + ((y + 1) % 3) * span;
-    int* further = errors.data() + ((y + 2) % 3) * span;
-    switch (method) {
-      case Dither::threshold:
-        std::copy(grey, grey + width, levels.begin());
-        break;
-      case Dither::floyd_steinberg:
-        floyd_steinberg_row(grey, width, here, below, levels.data());
-        break;
-      case Dither::atkinson:
-        atkinson_row(grey, width, here, below, further, levels.data());
-        break;
-      case Dither::bayer:
-        bayer_row(grey, width, y, levels.data());
-        break;
-    }
+    if (method == Dither::bayer)
+      bayer_row(grey, width, y, levels.data());
+    else
+      std::copy(grey, grey + width, levels.begin());
     pack_row(levels.data(), width, middle, dots.bytes.data() + std::size_t{y} * dots.row_bytes);
   }
   return dots;

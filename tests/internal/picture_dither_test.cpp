@@ -239,6 +239,22 @@ TEST(PictureDither, ErrorsReachTheLastColumnBelow) {
     EXPECT_EQ(dither(picture, method).bytes, (Bytes{0x40, 0x00})) << static_cast<int>(method);
 }
 
+TEST(PictureDither, RowsDependOnlyOnTheRowsAbove) {
+  // Rows are diffused two at a time, an odd last row alone: a picture's first rows dither the same
+  // whatever follows them. One pixel wide, 128 alternates blank (error -127, -39 down) and dot.
+  GreyPicture noise = flat(37, 7, 0);
+  for (std::size_t i = 0; i < noise.levels.size(); ++i) noise.levels[i] = static_cast<std::uint8_t>(i * 97 % 251);
+  for (Dither method : {Dither::floyd_steinberg, Dither::atkinson}) {
+    const DotRows all = dither(noise, method);
+    for (std::uint32_t rows = 1; rows < 7; ++rows) {
+      GreyPicture top = grey(37, rows, Bytes(noise.levels.begin(), noise.levels.begin() + 37 * rows));
+      EXPECT_EQ(dither(top, method).bytes, Bytes(all.bytes.begin(), all.bytes.begin() + 5 * rows))
+          << static_cast<int>(method) << ", " << rows << " rows";
+    }
+  }
+  EXPECT_EQ(dither(flat(1, 4, 128), Dither::floyd_steinberg).bytes, (Bytes{0x00, 0x80, 0x00, 0x80}));
+}
+
 // --- Bands ---
 
 Bytes band_head(std::uint32_t row_bytes, std::uint32_t rows) {
