@@ -4,6 +4,7 @@
 #include <new>
 
 #include "image/picture_file.h"
+#include "image/raster_header.h"
 #include "image/sampling.h"
 
 namespace ravo::image {
@@ -27,16 +28,8 @@ commands::Script<> raster_command(const platform::Picture& picture, std::uint32_
   } catch (const std::bad_alloc&) {
     return commands::Script<>::refuse(not_sent);
   }
-  // GS v 0 m xL xH yL yH: raster bit image, m = 0 (normal size)
-  const std::uint8_t header[8] = {0x1D,
-                                  0x76,
-                                  0x30,
-                                  0x00,
-                                  static_cast<std::uint8_t>(row_bytes % 256),
-                                  static_cast<std::uint8_t>(row_bytes / 256),
-                                  static_cast<std::uint8_t>(rows % 256),
-                                  static_cast<std::uint8_t>(rows / 256)};
-  std::copy(header, header + 8, bytes.begin());
+  const auto header = raster_header(static_cast<std::uint32_t>(row_bytes), static_cast<std::uint32_t>(rows));
+  std::copy(header.begin(), header.end(), bytes.begin());
   for (std::uint32_t y = 0; y < picture.height; ++y)
     pack_row(picture.row(y), picture.width, threshold, bytes.data() + 8 + y * row_bytes);
   script.source.end_piece();

@@ -1,5 +1,7 @@
 #include "receipt.h"
 
+#include "api/status.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -181,29 +183,30 @@ template Outcome print_receipt(const UniFamily&, int, const std::string&);
 
 std::string status_words(int n, int answer) {
   if (answer < 0) return "no answer";
-  const auto bit = [answer](int mask) { return (answer & mask) != 0; };
+  api::Status s;
+  api::decode_answer(n, static_cast<std::uint8_t>(answer), s);
   std::string words;
   const auto add = [&words](const char* word) { words += (words.empty() ? "" : ", ") + std::string(word); };
   switch (n) {
     case 1:  // printer status
-      add(bit(0x08) ? "offline" : "online");
-      add(bit(0x04) ? "drawer open" : "drawer closed");
-      if (bit(0x20)) add("waiting for recovery");
+      add(s.online ? "online" : "offline");
+      add(s.drawer_high ? "drawer open" : "drawer closed");
+      if (s.waiting_for_recovery) add("waiting for recovery");
       break;
     case 2:  // why off line
-      add(bit(0x04) ? "cover open" : "cover closed");
-      if (bit(0x20)) add("stopped: paper out");
-      if (bit(0x40)) add("stopped: error");
-      if (!bit(0x24 | 0x40)) add("printing");
+      add(s.cover_open ? "cover open" : "cover closed");
+      if (s.paper_out) add("stopped: paper out");
+      if (s.error) add("stopped: error");
+      if (!s.cover_open && !s.paper_out && !s.error) add("printing");
       break;
     case 3:  // errors
-      if (bit(0x08)) add("cutter error");
-      if (bit(0x20)) add("unrecoverable error");
-      if (bit(0x40)) add("recoverable error");
+      if (s.cutter_error) add("cutter error");
+      if (s.unrecoverable_error) add("unrecoverable error");
+      if (s.auto_recoverable_error) add("recoverable error");
       if (words.empty()) add("no error");
       break;
     default:  // paper sensors
-      add(bit(0x60) ? "paper out" : bit(0x0C) ? "paper near end" : "paper present");
+      add(s.paper_out ? "paper out" : s.paper_near_end ? "paper near end" : "paper present");
       break;
   }
   return words;
