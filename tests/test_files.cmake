@@ -28,8 +28,14 @@ set(RAVO_USB_SEARCH_TESTS ${CMAKE_CURRENT_LIST_DIR}/behaviour/usb_search_test.cp
 set(RAVO_SEGMENT_TESTS ${CMAKE_CURRENT_LIST_DIR}/behaviour/network_segment_test.cpp)
 
 # Tests from inside the library's code, built into the Linux internal tests and the Windows internal program.
-set(RAVO_SHARED_INTERNAL_TESTS open_timeouts_test.cpp picture_dither_test.cpp socket_send_test.cpp
-  status_decoding_test.cpp trace_test.cpp uri_test.cpp)
+set(RAVO_SHARED_INTERNAL_TESTS
+  barcode_rules_test.cpp
+  open_timeouts_test.cpp
+  picture_dither_test.cpp
+  socket_send_test.cpp
+  status_decoding_test.cpp
+  trace_test.cpp
+  uri_test.cpp)
 list(TRANSFORM RAVO_SHARED_INTERNAL_TESTS PREPEND ${CMAKE_CURRENT_LIST_DIR}/internal/)
 
 # The text encoder and profiles, inside the static core; both builds hold it to the bytes iconv gives.
