@@ -1,0 +1,14 @@
+/* Compiled as C89 with -pedantic-errors: the header must stay usable from the oldest C callers. */
+#include <ravo/ravo.h>
+
+int ravo_c89_header_check(void);
+
+int ravo_c89_header_check(void) {
+  ravo_job* job = 0;
+  ravo_status status;
+  char text[64];
+  status.online = 1;
+  if (ravo_job_new(0, &job) != RAVO_OK) return 1;
+  ravo_job_free(job);
+  return ravo_status_text(&status, text, sizeof text) < 0;
+}
