@@ -127,6 +127,10 @@ RAVO_PUBLIC int ravo_job_barcode(ravo_job* job, int symbology, const char* data)
  * correction ec_level (RAVO_QR_), at the current alignment. */
 RAVO_PUBLIC int ravo_job_qr(ravo_job* job, const char* data, int module_size, int ec_level);
 
+/* A PDF417 symbol of data (1 to 2710 bytes) in columns data columns (1 to 30, 0 chosen by the printer),
+ * error correction level ec_level (0 to 8), rows chosen by the printer, at the current alignment. */
+RAVO_PUBLIC int ravo_job_pdf417(ravo_job* job, const char* data, int columns, int ec_level);
+
 /* A picture file (the formats the platform reads: PNG, JPEG, GIF, BMP), dithered (RAVO_DITHER_) and
  * narrowed to the profile's width when wider. RAVO_ERR_NOT_FOUND when there is no such file,
  * RAVO_ERR_PICTURE when it cannot be decoded. */

@@ -101,6 +101,10 @@ int ravo_job_qr(ravo_job* job, const char* data, int module_size, int ec_level) 
   return with_job(job, [&](Job& j) { return j.qr(data, module_size, ec_level); });
 }
 
+int ravo_job_pdf417(ravo_job* job, const char* data, int columns, int ec_level) {
+  return with_job(job, [&](Job& j) { return j.pdf417(data, columns, ec_level); });
+}
+
 int ravo_job_image_file(ravo_job* job, const char* path, int dither) {
   return with_job(job, [&](Job& j) { return j.image_file(path, dither); });
 }

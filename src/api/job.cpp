@@ -15,6 +15,9 @@ namespace {
 // the printer reports by printing nothing.
 constexpr std::size_t qr_max_data = 7089;
 
+// The most a PDF417 symbol holds: 2710 digits (fewer letters or bytes).
+constexpr std::size_t pdf417_max_data = 2710;
+
 constexpr int dither_count = 4;
 
 // The style flags (RAVO_STYLE_...) and the ESC ! n bits they set.
@@ -173,6 +176,54 @@ int Job::qr(const char* data, int module_size, int ec_level) {
                    });
     bytes_.insert(bytes_.end(), data, data + length);
     append(bytes_, {0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x51, 0x30});  // fn 181: print the symbol
+    return ok;
+  });
+}
+
+int Job::pdf417(const char* data, int columns, int ec_level) {
+  if (data == nullptr || columns < 0 || columns > 30 || ec_level < 0 || ec_level > 8) return err_argument;
+  const std::size_t length = std::strlen(data);
+  if (length == 0 || length > pdf417_max_data) return err_argument;
+  return atomically([&] {
+    start_line();
+    const std::size_t stored = length + 3;  // cn, fn, m and the data
+    append(bytes_, {
+                       0x1D,
+                       0x28,
+                       0x6B,
+                       0x03,
+                       0x00,
+                       0x30,
+                       0x41,
+                       std::uint8_t(columns),  // GS ( k fn 065: columns
+                       0x1D,
+                       0x28,
+                       0x6B,
+                       0x03,
+                       0x00,
+                       0x30,
+                       0x42,
+                       0x00,  // fn 066: rows, automatic
+                       0x1D,
+                       0x28,
+                       0x6B,
+                       0x04,
+                       0x00,
+                       0x30,
+                       0x45,
+                       0x30,
+                       std::uint8_t(0x30 + ec_level),  // fn 069: error correction by level
+                       0x1D,
+                       0x28,
+                       0x6B,
+                       std::uint8_t(stored & 0xFF),
+                       std::uint8_t(stored >> 8),
+                       0x30,
+                       0x50,
+                       0x30,  // fn 080: store the data
+                   });
+    bytes_.insert(bytes_.end(), data, data + length);
+    append(bytes_, {0x1D, 0x28, 0x6B, 0x03, 0x00, 0x30, 0x51, 0x30});  // fn 081: print the symbol
     return ok;
   });
 }

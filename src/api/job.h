@@ -25,6 +25,7 @@ class Job {
   int feed(int lines);
   int barcode(int symbology, const char* data);
   int qr(const char* data, int module_size, int ec_level);
+  int pdf417(const char* data, int columns, int ec_level);
   int image_file(const char* path, int dither);
   int image_rgba(const unsigned char* rgba, int width, int height, int stride, int dither);
   int cut(int partial);

@@ -71,6 +71,7 @@ static int build_centred_barcode(ravo_job* j) {
 }
 static int build_barcode_check_digit(ravo_job* j) { return ravo_job_barcode(j, RAVO_BARCODE_EAN13, "4006381333931"); }
 static int build_qr(ravo_job* j) { return ravo_job_qr(j, "HI", 4, RAVO_QR_M); }
+static int build_pdf417(ravo_job* j) { return ravo_job_pdf417(j, "AB", 3, 2); }
 static int build_picture(ravo_job* j) {
   return ravo_job_image_rgba(j, rgba_half_black, 8, 2, 32, RAVO_DITHER_THRESHOLD);
 }
@@ -106,8 +107,14 @@ static const unsigned char qr_bytes[] = {0x1D, 0x28, 0x6B, 0x04, 0x00, 0x31, 0x4
                                          0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x43, 0x04,       /* 167: module size 4 */
                                          0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x45, 0x31,       /* 169: level M */
                                          0x1D, 0x28, 0x6B, 0x05, 0x00, 0x31, 0x50, 0x30, 0x48,
-                                         0x49,                                            /* 180: store "HI" */
-                                         0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x51, 0x30}; /* 181: print */
+                                         0x49,                                               /* 180: store "HI" */
+                                         0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x51, 0x30};    /* 181: print */
+static const unsigned char pdf417_bytes[] = {0x1D, 0x28, 0x6B, 0x03, 0x00, 0x30, 0x41, 0x03, /* 065: 3 columns */
+                                             0x1D, 0x28, 0x6B, 0x03, 0x00, 0x30, 0x42, 0x00, /* 066: rows automatic */
+                                             0x1D, 0x28, 0x6B, 0x04, 0x00, 0x30, 0x45, 0x30, 0x32, /* 069: level 2 */
+                                             0x1D, 0x28, 0x6B, 0x05, 0x00, 0x30, 0x50, 0x30, 0x41,
+                                             0x42,                                            /* 080: store "AB" */
+                                             0x1D, 0x28, 0x6B, 0x03, 0x00, 0x30, 0x51, 0x30}; /* 081: print */
 static const unsigned char picture_bytes[] = {0x1D, 0x76, 0x30, 0x00, 0x01, 0x00, 0x02, 0x00, 0xF0, 0xF0};
 static const unsigned char picture_bayer_bytes[] = {0x1D, 0x76, 0x30, 0x00, 0x01, 0x00, 0x01, 0x00, 0x55};
 static const unsigned char cut_after_text_bytes[] = {0x78, 0x0A, 0x1D, 0x56, 0x41, 0x00};
@@ -138,6 +145,7 @@ static const struct piece pieces[] = {
     PIECE(build_centred_barcode, RAVO_OK, centred_barcode_bytes), /* the started line ends first */
     PIECE(build_barcode_check_digit, RAVO_OK, barcode_check_digit_bytes),
     PIECE(build_qr, RAVO_OK, qr_bytes),
+    PIECE(build_pdf417, RAVO_OK, pdf417_bytes),
     PIECE(build_picture, RAVO_OK, picture_bytes), /* transparent over white */
     PIECE(build_picture_bayer, RAVO_OK, picture_bayer_bytes),
     PIECE(build_cut_after_text, RAVO_OK, cut_after_text_bytes),
@@ -185,6 +193,9 @@ static int refuse_qr_empty(ravo_job* j) { return ravo_job_qr(j, "", 4, RAVO_QR_L
 static int refuse_qr_null(ravo_job* j) { return ravo_job_qr(j, NULL, 4, RAVO_QR_L); }
 static int refuse_qr_module(ravo_job* j) { return ravo_job_qr(j, "A", 17, RAVO_QR_L); }
 static int refuse_qr_level(ravo_job* j) { return ravo_job_qr(j, "A", 4, 4); }
+static int refuse_pdf417_empty(ravo_job* j) { return ravo_job_pdf417(j, "", 0, 1); }
+static int refuse_pdf417_columns(ravo_job* j) { return ravo_job_pdf417(j, "A", 31, 1); }
+static int refuse_pdf417_level(ravo_job* j) { return ravo_job_pdf417(j, "A", 0, 9); }
 static int refuse_picture_null(ravo_job* j) { return ravo_job_image_rgba(j, NULL, 8, 2, 32, 0); }
 static int refuse_picture_stride(ravo_job* j) { return ravo_job_image_rgba(j, rgba_half_black, 8, 2, 31, 0); }
 static int refuse_picture_width(ravo_job* j) { return ravo_job_image_rgba(j, rgba_half_black, 0, 2, 32, 0); }
@@ -222,6 +233,9 @@ static const struct refusal refusals[] = {
     REFUSAL(refuse_qr_null, RAVO_ERR_ARGUMENT),
     REFUSAL(refuse_qr_module, RAVO_ERR_ARGUMENT),
     REFUSAL(refuse_qr_level, RAVO_ERR_ARGUMENT),
+    REFUSAL(refuse_pdf417_empty, RAVO_ERR_ARGUMENT),
+    REFUSAL(refuse_pdf417_columns, RAVO_ERR_ARGUMENT),
+    REFUSAL(refuse_pdf417_level, RAVO_ERR_ARGUMENT),
     REFUSAL(refuse_picture_null, RAVO_ERR_ARGUMENT),
     REFUSAL(refuse_picture_stride, RAVO_ERR_ARGUMENT),
     REFUSAL(refuse_picture_width, RAVO_ERR_ARGUMENT),
@@ -265,6 +279,7 @@ static void test_null_jobs(void) {
   CHECK(ravo_job_feed(NULL, 1) == RAVO_ERR_ARGUMENT);
   CHECK(ravo_job_barcode(NULL, RAVO_BARCODE_EAN8, "1234567") == RAVO_ERR_ARGUMENT);
   CHECK(ravo_job_qr(NULL, "A", 4, RAVO_QR_L) == RAVO_ERR_ARGUMENT);
+  CHECK(ravo_job_pdf417(NULL, "A", 0, 1) == RAVO_ERR_ARGUMENT);
   CHECK(ravo_job_image_rgba(NULL, rgba_half_black, 8, 2, 32, 0) == RAVO_ERR_ARGUMENT);
   CHECK(ravo_job_image_file(NULL, "x.png", 0) == RAVO_ERR_ARGUMENT);
   CHECK(ravo_job_cut(NULL, 0) == RAVO_ERR_ARGUMENT);
