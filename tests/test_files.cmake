@@ -30,6 +30,7 @@ set(RAVO_SEGMENT_TESTS ${CMAKE_CURRENT_LIST_DIR}/behaviour/network_segment_test.
 # Tests from inside the library's code, built into the Linux internal tests and the Windows internal program.
 set(RAVO_SHARED_INTERNAL_TESTS
   barcode_rules_test.cpp
+  job_test.cpp
   open_timeouts_test.cpp
   picture_dither_test.cpp
   socket_send_test.cpp
