@@ -9,6 +9,16 @@
 
 namespace {
 
+// The item lines, written once: the benchmark measures the job, not snprintf.
+struct ItemLines {
+  char lines[20][64];
+  ItemLines() {
+    for (int i = 0; i < 20; ++i)
+      std::snprintf(lines[i], sizeof lines[i], "%2d x Crème brûlée             %3d,50 €\n", i + 1, 4 + i);
+  }
+};
+const ItemLines items;
+
 // Returns the byte count, so that the work cannot be dropped.
 std::size_t build_receipt() {
   ravo_job* job = nullptr;
@@ -25,15 +35,13 @@ std::size_t build_receipt() {
   ravo_job_align(job, RAVO_ALIGN_LEFT);
   commands += 4;
   // Items: 20 lines, with a style change and a feed every fifth: 8 commands.
-  char line[64];
   for (int i = 0; i < 20; ++i) {
     if (i % 5 == 0) {
       ravo_job_style(job, i % 10 == 0 ? RAVO_STYLE_UNDERLINE : 0);
       ravo_job_feed(job, 1);
       commands += 2;
     }
-    std::snprintf(line, sizeof line, "%2d x Crème brûlée             %3d,50 €\n", i + 1, 4 + i);
-    ravo_job_text(job, line);
+    ravo_job_text(job, items.lines[i]);
   }
   // Totals: 24 commands around 6 lines.
   for (int i = 0; i < 6; ++i) {
