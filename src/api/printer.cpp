@@ -4,12 +4,12 @@
 
 #include "api/printer.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <new>
 
 #include "api/results.h"
-#include "platform/clock.h"
 #include "platform/device_hang_up.h"
 #include "platform/interrupt.h"
 #include "platform/os_error.h"
@@ -63,10 +63,15 @@ Opened device_opened(platform::Handle device) {
   return {result_of_os_error(error), error};
 }
 
-// The time left of a transfer that started at `start` with `timeout_ms` to run; 0 when it is up.
-int time_left(std::uint32_t start, int timeout_ms) {
-  const std::uint32_t spent = platform::tick_ms() - start;
-  return spent >= static_cast<std::uint32_t>(timeout_ms) ? 0 : timeout_ms - static_cast<int>(spent);
+using Clock = std::chrono::steady_clock;
+
+// The time left of a transfer that started at `start` with `timeout_ms` to run; 0 when it is up. The
+// steady clock rather than the platform's tick, whose 16 ms steps on Windows would end waits early.
+int time_left(Clock::time_point start, int timeout_ms) {
+  const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+  const long long left_us = static_cast<long long>(timeout_ms) * 1000 - spent;
+  // Rounded up, so that a wait never ends before its time-out.
+  return left_us <= 0 ? 0 : static_cast<int>((left_us + 999) / 1000);
 }
 
 // The most a device transfer moves at once (the platform counts in 32 bits; results are ints).
@@ -177,7 +182,7 @@ int Printer::read(void* buffer, std::size_t capacity, int timeout_ms) {
 }
 
 int Printer::write_tcp(const unsigned char* data, std::size_t length, int timeout_ms) {
-  const std::uint32_t start = platform::tick_ms();
+  const Clock::time_point start = Clock::now();
   std::size_t sent = 0;
   for (;;) {
     if (cancelled_.load()) return fail(result_cancelled, 0);
@@ -198,7 +203,7 @@ int Printer::write_tcp(const unsigned char* data, std::size_t length, int timeou
 }
 
 int Printer::read_tcp(void* buffer, std::size_t capacity, int timeout_ms) {
-  const std::uint32_t start = platform::tick_ms();
+  const Clock::time_point start = Clock::now();
   for (;;) {
     if (cancelled_.load()) return fail(result_cancelled, 0);
     const platform::StreamTransfer got = platform::receive_some(socket_, buffer, capacity);
@@ -213,7 +218,7 @@ int Printer::read_tcp(void* buffer, std::size_t capacity, int timeout_ms) {
 }
 
 int Printer::write_device(const unsigned char* data, std::size_t length, int timeout_ms) {
-  const std::uint32_t start = platform::tick_ms();
+  const Clock::time_point start = Clock::now();
   std::size_t sent = 0;
   while (sent < length) {
     // 0 would mean no time-out to the platform: "do not wait" is the shortest wait it has.
