@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "api/printer.h"
 #include "api/results.h"
@@ -220,6 +221,23 @@ TEST(PrinterTcpOpen, ARefusedConnectionIsRefusedAtOnce) {
   EXPECT_EQ(Printer::open(uri, 3000, printer, &os_error), api::result_refused);
   EXPECT_LT(Clock::now() - start, slack);
   EXPECT_NE(os_error, 0);
+}
+
+TEST(PrinterTcpOpen, AListenerThatNeverAcceptsEndsTheOpenAtItsTimeOut) {
+  NetworkPrinter busy(0);  // a queue of one, filled by the first attempt: later ones get no answer
+  ASSERT_TRUE(busy.ready());
+  std::vector<ravo::testing::sockets::Socket> fillers;
+  for (int i = 0; i < 2; ++i)
+    fillers.push_back(ravo::testing::sockets::start_connect(ravo::testing::sockets::loopback,
+                                                            static_cast<std::uint16_t>(busy.port())));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::unique_ptr<Printer> printer;
+  const auto start = Clock::now();
+  EXPECT_EQ(open_uri(tcp_uri(busy.port()), 300, printer), api::result_timeout);
+  const auto spent = Clock::now() - start;
+  EXPECT_GE(spent, std::chrono::milliseconds(300));
+  EXPECT_LT(spent, std::chrono::milliseconds(300) + slack) << ms_since(start) << " ms";
+  for (const auto filler : fillers) ravo::testing::sockets::close(filler);
 }
 
 // Only a name the hosts file holds: a test asks no name server.

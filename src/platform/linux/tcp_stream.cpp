@@ -19,10 +19,16 @@ namespace ravo::platform {
 
 namespace {
 
-std::int64_t now_ms() {
+// Microseconds, so that a wait rounded to whole milliseconds is rounded up and never ends early.
+std::int64_t now_us() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+int ms_until(std::int64_t end_us) {
+  const std::int64_t left = end_us - now_us();
+  return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
 }
 
 StreamOutcome outcome_of(int error) {
@@ -56,8 +62,7 @@ TcpConnect connect_one(const addrinfo& address, std::int64_t end, CancelSignal c
   if (::connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
     error = errno;
     if (error == EINPROGRESS || error == EINTR) {
-      const std::int64_t left = end - now_ms();
-      const Readiness ready = wait_socket(socket, Direction::writable, left < 0 ? 0 : static_cast<int>(left), cancel);
+      const Readiness ready = wait_socket(socket, Direction::writable, ms_until(end), cancel);
       if (ready != Readiness::ready) {
         ::close(fd);
         if (ready == Readiness::cancelled) return {no_socket, StreamOutcome::cancelled, 0};
@@ -76,7 +81,7 @@ TcpConnect connect_one(const addrinfo& address, std::int64_t end, CancelSignal c
 }  // namespace
 
 TcpConnect connect_tcp(const char* host, std::uint16_t port, int timeout_ms, CancelSignal cancel) {
-  const std::int64_t end = now_ms() + (timeout_ms > 0 ? timeout_ms : 0);
+  const std::int64_t end = now_us() + std::int64_t{timeout_ms > 0 ? timeout_ms : 0} * 1000;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -104,7 +109,7 @@ TcpConnect connect_tcp(const char* host, std::uint16_t port, int timeout_ms, Can
       break;
     }
     if (failure_rank(tried.outcome) >= failure_rank(result.outcome)) result = tried;
-    if (now_ms() >= end) break;
+    if (ms_until(end) == 0) break;
   }
   ::freeaddrinfo(found);
   return result;

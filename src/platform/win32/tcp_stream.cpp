@@ -15,6 +15,21 @@ namespace ravo::platform {
 
 namespace {
 
+// Microseconds of the performance counter: GetTickCount64's 16 ms steps would end waits early.
+long long now_us() {
+  LARGE_INTEGER count;
+  LARGE_INTEGER frequency;
+  QueryPerformanceCounter(&count);
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<long long>(count.QuadPart / frequency.QuadPart * 1000000 +
+                                count.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart);
+}
+
+int ms_until(long long end_us) {
+  const long long left = end_us - now_us();
+  return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
+}
+
 StreamOutcome outcome_of(int error) {
   switch (classify_os_error(error)) {
     case OsFailure::refused:
@@ -35,7 +50,7 @@ int failure_rank(StreamOutcome outcome) {
                                                : 1;
 }
 
-TcpConnect connect_one(const addrinfo& address, ULONGLONG end, CancelSignal cancel) {
+TcpConnect connect_one(const addrinfo& address, long long end, CancelSignal cancel) {
   const SOCKET s = WSASocketW(address.ai_family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
   if (s == INVALID_SOCKET) return {no_socket, StreamOutcome::failed, WSAGetLastError()};
   u_long non_blocking = 1;
@@ -47,9 +62,7 @@ TcpConnect connect_one(const addrinfo& address, ULONGLONG end, CancelSignal canc
   if (connect(s, address.ai_addr, static_cast<int>(address.ai_addrlen)) != 0) {
     error = WSAGetLastError();
     if (error == WSAEWOULDBLOCK) {
-      const ULONGLONG now = GetTickCount64();
-      const int left = now >= end ? 0 : static_cast<int>(end - now);
-      const Readiness ready = wait_socket(socket, Direction::writable, left, cancel);
+      const Readiness ready = wait_socket(socket, Direction::writable, ms_until(end), cancel);
       if (ready != Readiness::ready) {
         closesocket(s);
         if (ready == Readiness::cancelled) return {no_socket, StreamOutcome::cancelled, 0};
@@ -71,7 +84,7 @@ TcpConnect connect_tcp(const char* host, std::uint16_t port, int timeout_ms, Can
   WSADATA data{};
   const int started = WSAStartup(MAKEWORD(2, 2), &data);
   if (started != 0) return {no_socket, StreamOutcome::failed, started};
-  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeout_ms > 0 ? timeout_ms : 0);
+  const long long end = now_us() + static_cast<long long>(timeout_ms > 0 ? timeout_ms : 0) * 1000;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -96,7 +109,7 @@ TcpConnect connect_tcp(const char* host, std::uint16_t port, int timeout_ms, Can
       break;
     }
     if (failure_rank(tried.outcome) >= failure_rank(result.outcome)) result = tried;
-    if (GetTickCount64() >= end) break;
+    if (ms_until(end) == 0) break;
   }
   freeaddrinfo(found);
   if (result.outcome != StreamOutcome::done) WSACleanup();
