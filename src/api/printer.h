@@ -5,6 +5,11 @@
 // Time-outs are milliseconds: 0 does not wait (what can go at once goes), negative is an argument error.
 // Results are those of api/results.h. Reads and writes are serialised inside; cancel() and os_error() may
 // be called from any thread at any time, close() from any thread once.
+//
+// Where the system sets the bounds: name resolution is the resolver's and not bounded by the open's
+// time-out; on Windows a device's time-outs are its communications time-outs, which a USB printer's
+// driver does not take, and Wine cancels no serial transfer blocked in the system (it ends at its
+// time-out instead).
 
 #include <atomic>
 #include <cstddef>
