@@ -33,6 +33,7 @@ set(RAVO_SHARED_INTERNAL_TESTS
   job_test.cpp
   open_timeouts_test.cpp
   picture_dither_test.cpp
+  printer_transport_test.cpp
   socket_send_test.cpp
   status_decoding_test.cpp
   trace_test.cpp

@@ -11,4 +11,8 @@ namespace ravo::platform {
 // when the printer takes the bytes.
 void interrupt(Handle device);
 
+// Lets the device's later transfers run again after interrupt(), for a device that stays open (a cancel
+// that ends one transfer, not the device). A transfer still under way may end either way.
+void resume_after_interrupt(Handle device);
+
 }  // namespace ravo::platform

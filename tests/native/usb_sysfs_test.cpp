@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "RavoPrinterDll.h"
+#include "api/printer.h"
+#include "api/results.h"
+#include "api/uri.h"
 #include "command_rows.h"
 #include "picture_files.h"
 #include "picture_reference.h"
@@ -617,6 +620,30 @@ TEST_F(Pictures, UsbRasterPrintRefusesInItsOrderAndSendsNothing) {
     EXPECT_EQ(to_hex(first->receive_all(50)), "");
   }
   EXPECT_EQ(to_hex(second->receive_all(50)), "") << "the second printer was never opened";
+}
+
+// libravo's usb: printers go through the same search: the first printer, or the one with the ids.
+TEST_F(UsbSysfs, LibravoPrintersAreFoundByTheSameSearch) {
+  usb.device("1-1", "1a2b", "0001");  // no printer interface: never chosen
+  PseudoTerminal* printer = usb.printer("1-2", "0416", "5011", 0);
+  for (const char* text : {"usb:", "usb:0416:5011"}) {
+    SCOPED_TRACE(text);
+    ravo::api::PrinterUri uri;
+    ASSERT_EQ(ravo::api::parse_uri(text, uri), ravo::api::Result::ok);
+    std::unique_ptr<ravo::api::Printer> opened;
+    ASSERT_EQ(ravo::api::Printer::open(uri, 1000, opened), ravo::api::Result::ok);
+    const std::string job = "\x1b@usb";  // ESC @ and text
+    EXPECT_EQ(opened->write(job.data(), job.size(), 1000), ravo::api::Result::ok);
+    EXPECT_EQ(to_hex(printer->receive_all()), "1B 40 75 73 62");
+    printer->send(hex("12"));
+    unsigned char answer[8];
+    EXPECT_EQ(opened->read(answer, sizeof answer, 1000), 1);
+    EXPECT_EQ(answer[0], 0x12);
+  }
+  ravo::api::PrinterUri uri;
+  ASSERT_EQ(ravo::api::parse_uri("usb:0416:5012", uri), ravo::api::Result::ok);
+  std::unique_ptr<ravo::api::Printer> opened;
+  EXPECT_EQ(ravo::api::Printer::open(uri, 100, opened), ravo::api::Result::err_not_found);
 }
 
 }  // namespace

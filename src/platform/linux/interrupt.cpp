@@ -19,3 +19,15 @@ void interrupt(Handle handle) {
 }
 
 }  // namespace ravo::platform
+
+namespace ravo::platform {
+
+void resume_after_interrupt(Handle handle) {
+  posix::Device& d = posix::device(handle);
+  // Read the eventfd back first, so that an interrupt arriving meanwhile leaves the flag set.
+  std::uint64_t count = 0;
+  [[maybe_unused]] const ssize_t ignored = ::read(d.wake_fd, &count, sizeof count);
+  d.interrupted.store(false, std::memory_order_release);
+}
+
+}  // namespace ravo::platform

@@ -13,3 +13,10 @@ namespace ravo::platform {
 void interrupt(Handle device) { CancelIoEx(device, nullptr); }
 
 }  // namespace ravo::platform
+
+namespace ravo::platform {
+
+// CancelIoEx ends only the transfers under way: nothing is left to undo.
+void resume_after_interrupt(Handle) {}
+
+}  // namespace ravo::platform
