@@ -45,12 +45,50 @@ RAVO_PUBLIC const char* ravo_version(void);
 /* The words for a result: never NULL; "unknown result" for a value that is none of the above. */
 RAVO_PUBLIC const char* ravo_strerror(int result);
 
+/* Printers. A printer is opened from a URI:
+ *   tcp://HOST[:PORT]     a name, an IPv4 literal or a bracketed IPv6 literal; port 9100 when left out
+ *   serial:NAME[?baud=N]  COM3 or /dev/ttyUSB0; 9600 baud when left out; 8 data bits, no parity, 1 stop bit
+ *   lpt:NAME              a parallel port
+ *   usb: or usb:VVVV:PPPP the first printer found, or the one with these hexadecimal ids
+ *   file:PATH             bytes are written to the file, created or truncated
+ * Anything else is RAVO_ERR_ARGUMENT. Time-outs are milliseconds: 0 does not wait, a negative one is
+ * RAVO_ERR_ARGUMENT. A printer used by several threads at once serialises their transfers. */
+typedef struct ravo_printer ravo_printer;
+
+/* Opens the printer at uri into *printer (NULL on failure). timeout_ms bounds the connection. */
+RAVO_PUBLIC int ravo_open(const char* uri, int timeout_ms, ravo_printer** printer);
+
+/* Ends a transfer under way and closes the printer; NULL is fine. */
+RAVO_PUBLIC void ravo_close(ravo_printer* printer);
+
+/* Writes length bytes: RAVO_OK when all were sent, RAVO_ERR_TIMEOUT when the printer did not take them
+ * all within timeout_ms (what went before stays sent). */
+RAVO_PUBLIC int ravo_write(ravo_printer* printer, const void* data, size_t length, int timeout_ms);
+
+/* Reads what the printer sent, up to capacity bytes, as soon as any have come: the count (> 0), or
+ * RAVO_ERR_TIMEOUT when none came in time, RAVO_ERR_CLOSED when the printer hung up, RAVO_ERR_UNSUPPORTED
+ * for a file. */
+RAVO_PUBLIC int ravo_read(ravo_printer* printer, void* buffer, size_t capacity, int timeout_ms);
+
+/* From another thread: the write or read under way ends with RAVO_ERR_CANCELLED; later ones are not
+ * affected. */
+RAVO_PUBLIC int ravo_cancel(ravo_printer* printer);
+
+/* errno (Linux) or GetLastError (Windows) of this printer's last failure, 0 when there was none. For
+ * NULL: that of the calling thread's last failed ravo_open. */
+RAVO_PUBLIC int ravo_os_error(const ravo_printer* printer);
+
 /* Status, decoded from the answers to DLE EOT 1, 2, 3 and 4. Each flag is 0 or 1. */
 typedef struct ravo_status {
   unsigned char raw[4]; /* answers to DLE EOT 1, 2, 3, 4 */
   int online, cover_open, feed_button, paper_near_end, paper_out, drawer_high, error, cutter_error, unrecoverable_error,
       auto_recoverable_error;
 } ravo_status;
+
+/* Asks the printer for DLE EOT 1, 2, 3 and 4 and decodes the answers into *status, all within
+ * timeout_ms. Bytes that cannot be status answers (automatic status back, an echo) are skipped.
+ * RAVO_ERR_TIMEOUT when an answer does not come in time. */
+RAVO_PUBLIC int ravo_query_status(ravo_printer* printer, int timeout_ms, ravo_status* status);
 
 /* The flags in words into buffer, NUL-terminated, "online" or "offline" first and then each condition
  * present ("online, paper near end"): the length without the NUL, or RAVO_ERR_ARGUMENT for a NULL
@@ -155,6 +193,9 @@ RAVO_PUBLIC int ravo_job_raw(ravo_job* job, const void* bytes, size_t length);
 /* The job's bytes and their count in *length (when length is not NULL). The pointer is valid until the
  * job is next changed or freed. NULL (and 0) for a NULL job. */
 RAVO_PUBLIC const unsigned char* ravo_job_bytes(const ravo_job* job, size_t* length);
+
+/* Writes the job's bytes to the printer in one write (see ravo_write). */
+RAVO_PUBLIC int ravo_send(ravo_printer* printer, const ravo_job* job, int timeout_ms);
 
 #ifdef __cplusplus
 } /* extern "C" */

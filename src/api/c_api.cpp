@@ -2,19 +2,30 @@
 
 #include <ravo/ravo.h>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <memory>
 #include <mutex>
 
 #include "api/c_boundary.h"
 #include "api/job.h"
+#include "api/printer.h"
 #include "api/result_text.h"
 #include "api/status.h"
 #include "api/text/code_pages.h"
+#include "api/uri.h"
 
 // A job and the lock that serialises the threads using it.
 struct ravo_job {
   explicit ravo_job(const ravo::text::Profile& profile) : job(profile) {}
   mutable std::mutex mutex;
   ravo::api::Job job;
+};
+
+// An open printer; the transport serialises its transfers itself.
+struct ravo_printer {
+  std::unique_ptr<ravo::api::Printer> printer;
 };
 
 namespace {
@@ -33,9 +44,125 @@ int with_job(ravo_job* job, Body&& body) noexcept {
   });
 }
 
+// The system's error of this thread's last failed open, for ravo_os_error(NULL): a failed open leaves no
+// printer to ask.
+thread_local int open_os_error = 0;
+
+constexpr unsigned char dle = 0x10, eot = 0x04;  // DLE EOT n: transmit real-time status n
+
+void copy_status(const ravo::api::Status& from, ravo_status& to) {
+  for (int i = 0; i < 4; ++i) to.raw[i] = from.raw[static_cast<std::size_t>(i)];
+  to.online = from.online;
+  to.cover_open = from.cover_open;
+  to.feed_button = from.feed_button;
+  to.paper_near_end = from.paper_near_end;
+  to.paper_out = from.paper_out;
+  to.drawer_high = from.drawer_high;
+  to.error = from.error;
+  to.cutter_error = from.cutter_error;
+  to.unrecoverable_error = from.unrecoverable_error;
+  to.auto_recoverable_error = from.auto_recoverable_error;
+}
+
+// Asks for each of the four status answers and waits for it within what remains of the one time-out,
+// skipping bytes that are no status answer.
+int query_status(ravo::api::Printer& printer, int timeout_ms, ravo::api::Status& status) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (int n = 1; n <= 4; ++n) {
+    const unsigned char request[] = {dle, eot, static_cast<unsigned char>(n)};
+    const auto remaining = [&] {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      return static_cast<int>(std::max<long long>(left, 0));
+    };
+    int result = printer.write(request, sizeof request, remaining());
+    if (result != ravo::api::ok) return result;
+    for (;;) {
+      unsigned char answer = 0;
+      result = printer.read(&answer, 1, remaining());
+      if (result < 0) return result;
+      if (ravo::api::is_status_answer(answer)) {
+        status.raw[static_cast<std::size_t>(n - 1)] = answer;
+        ravo::api::decode_answer(n, answer, status);
+        break;
+      }
+    }
+  }
+  return ravo::api::ok;
+}
+
 }  // namespace
 
 extern "C" {
+
+int ravo_open(const char* uri, int timeout_ms, ravo_printer** printer) {
+  open_os_error = 0;
+  if (printer == nullptr) return err_argument;
+  *printer = nullptr;
+  if (uri == nullptr || timeout_ms < 0) return err_argument;
+  return c_call([&] {
+    ravo::api::PrinterUri parsed;
+    if (ravo::api::parse_uri(uri, parsed) != ravo::api::ok) return static_cast<int>(err_argument);
+    auto made = std::make_unique<ravo_printer>();
+    int os_error = 0;
+    const int result = ravo::api::Printer::open(parsed, timeout_ms, made->printer, &os_error);
+    if (result != ravo::api::ok) {
+      open_os_error = os_error;
+      return result;
+    }
+    *printer = made.release();
+    return static_cast<int>(ravo::api::ok);
+  });
+}
+
+void ravo_close(ravo_printer* printer) {
+  if (printer == nullptr) return;
+  static_cast<void>(c_call([&] {
+    printer->printer->close();
+    return static_cast<int>(ravo::api::ok);
+  }));
+  delete printer;
+}
+
+int ravo_write(ravo_printer* printer, const void* data, size_t length, int timeout_ms) {
+  if (printer == nullptr || (data == nullptr && length > 0) || timeout_ms < 0) return err_argument;
+  return c_call([&] { return printer->printer->write(data, length, timeout_ms); });
+}
+
+int ravo_read(ravo_printer* printer, void* buffer, size_t capacity, int timeout_ms) {
+  if (printer == nullptr || buffer == nullptr || capacity == 0 || timeout_ms < 0) return err_argument;
+  // The count comes back as an int.
+  const std::size_t bounded = std::min<std::size_t>(capacity, INT_MAX);
+  return c_call([&] { return printer->printer->read(buffer, bounded, timeout_ms); });
+}
+
+int ravo_cancel(ravo_printer* printer) {
+  if (printer == nullptr) return err_argument;
+  return c_call([&] { return printer->printer->cancel(); });
+}
+
+int ravo_os_error(const ravo_printer* printer) {
+  return printer == nullptr ? open_os_error : printer->printer->os_error();
+}
+
+int ravo_send(ravo_printer* printer, const ravo_job* job, int timeout_ms) {
+  if (printer == nullptr || job == nullptr || timeout_ms < 0) return err_argument;
+  return c_call([&] {
+    const std::lock_guard lock(job->mutex);
+    const auto& bytes = job->job.bytes();
+    return printer->printer->write(bytes.data(), bytes.size(), timeout_ms);
+  });
+}
+
+int ravo_query_status(ravo_printer* printer, int timeout_ms, ravo_status* status) {
+  if (printer == nullptr || status == nullptr || timeout_ms < 0) return err_argument;
+  return c_call([&] {
+    ravo::api::Status decoded;
+    const int result = query_status(*printer->printer, timeout_ms, decoded);
+    if (result == ravo::api::ok) copy_status(decoded, *status);
+    return result;
+  });
+}
 
 const char* ravo_version(void) { return RAVO_VERSION_TEXT; }
 
