@@ -1,5 +1,5 @@
-/* libravo's jobs from C: the exact bytes of each piece of a receipt, refusals that add nothing, the
- * result texts and the version. Built as C for Linux and, with mingw, for Windows (run under Wine). */
+/* libravo's jobs from C: the exact bytes of each piece of a receipt, refusals that add nothing, a job sent
+ * to a file, the result texts and the version. Built as C for Linux and, with mingw, for Windows (run under Wine). */
 #include <ravo/ravo.h>
 
 #include <stdio.h>
@@ -455,6 +455,35 @@ static void test_version(void) {
   if (version != NULL) CHECK(strcmp(version, RAVO_EXPECTED_VERSION) == 0);
 }
 
+/* A job sent from C to a file: URI arrives byte for byte; a malformed URI opens nothing. */
+static void test_send_to_file(void) {
+  static const char path[] = "libravo_c_send.bin";
+  ravo_printer* printer = NULL;
+  ravo_job* job = NULL;
+  const unsigned char* bytes;
+  unsigned char read_back[256];
+  size_t length = 0, got;
+  FILE* file;
+  CHECK(ravo_open("tcp://", 100, &printer) == RAVO_ERR_ARGUMENT);
+  CHECK(printer == NULL);
+  CHECK(ravo_open("file:libravo_c_send.bin", 100, &printer) == RAVO_OK);
+  CHECK(ravo_job_new(NULL, &job) == RAVO_OK);
+  CHECK(ravo_job_text(job, "Total 3.50\n") == 0);
+  CHECK(ravo_job_cut(job, 0) == RAVO_OK);
+  CHECK(ravo_send(printer, job, 1000) == RAVO_OK);
+  ravo_close(printer);
+  bytes = ravo_job_bytes(job, &length);
+  file = fopen(path, "rb");
+  CHECK(file != NULL);
+  if (file != NULL) {
+    got = fread(read_back, 1, sizeof read_back, file);
+    fclose(file);
+    CHECK(got == length && length > 0 && memcmp(read_back, bytes, length) == 0);
+  }
+  remove(path);
+  ravo_job_free(job);
+}
+
 int main(void) {
   test_pieces();
   test_refusals();
@@ -466,6 +495,7 @@ int main(void) {
   test_strerror();
   test_status_text();
   test_version();
+  test_send_to_file();
   if (failures != 0) {
     fprintf(stderr, "%d check(s) failed\n", failures);
     return 1;
