@@ -57,6 +57,21 @@ void append(std::vector<std::uint8_t>& out, std::initializer_list<std::uint8_t> 
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
+// GS ( k pL pH cn fn [parameters]: one function of a 2-D symbol; pL pH count cn, fn and the parameters.
+void append_symbol_function(std::vector<std::uint8_t>& out, std::uint8_t cn, std::uint8_t fn,
+                            std::initializer_list<std::uint8_t> parameters) {
+  const std::size_t counted = parameters.size() + 2;
+  append(out, {0x1D, 0x28, 0x6B, std::uint8_t(counted & 0xFF), std::uint8_t(counted >> 8), cn, fn});
+  out.insert(out.end(), parameters.begin(), parameters.end());
+}
+
+// GS ( k fn 080 / 180: store the symbol's data (m = 0x30), then the caller's bytes.
+void append_symbol_data(std::vector<std::uint8_t>& out, std::uint8_t cn, const char* data, std::size_t length) {
+  const std::size_t stored = length + 3;  // cn, fn, m and the data
+  append(out, {0x1D, 0x28, 0x6B, std::uint8_t(stored & 0xFF), std::uint8_t(stored >> 8), cn, 0x50, 0x30});
+  out.insert(out.end(), data, data + length);
+}
+
 }  // namespace
 
 Job::Job(const text::Profile& profile) : encoder_(profile) {
@@ -138,44 +153,11 @@ int Job::qr(const char* data, int module_size, int ec_level) {
   if (length == 0 || length > qr_max_data) return err_argument;
   return atomically([&] {
     start_line();
-    const std::size_t stored = length + 3;  // cn, fn, m and the data
-    append(bytes_, {
-                       0x1D,
-                       0x28,
-                       0x6B,
-                       0x04,
-                       0x00,
-                       0x31,
-                       0x41,
-                       0x32,
-                       0x00,  // GS ( k fn 165: model 2
-                       0x1D,
-                       0x28,
-                       0x6B,
-                       0x03,
-                       0x00,
-                       0x31,
-                       0x43,
-                       std::uint8_t(module_size),  // fn 167: module size
-                       0x1D,
-                       0x28,
-                       0x6B,
-                       0x03,
-                       0x00,
-                       0x31,
-                       0x45,
-                       std::uint8_t(0x30 + ec_level),  // fn 169: L M Q H
-                       0x1D,
-                       0x28,
-                       0x6B,
-                       std::uint8_t(stored & 0xFF),
-                       std::uint8_t(stored >> 8),
-                       0x31,
-                       0x50,
-                       0x30,  // fn 180: store the data
-                   });
-    bytes_.insert(bytes_.end(), data, data + length);
-    append(bytes_, {0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x51, 0x30});  // fn 181: print the symbol
+    append_symbol_function(bytes_, 0x31, 0x41, {0x32, 0x00});                     // fn 165: model 2
+    append_symbol_function(bytes_, 0x31, 0x43, {std::uint8_t(module_size)});      // fn 167: module size
+    append_symbol_function(bytes_, 0x31, 0x45, {std::uint8_t(0x30 + ec_level)});  // fn 169: L M Q H
+    append_symbol_data(bytes_, 0x31, data, length);                               // fn 180: store
+    append_symbol_function(bytes_, 0x31, 0x51, {0x30});                           // fn 181: print
     return ok;
   });
 }
@@ -186,44 +168,11 @@ int Job::pdf417(const char* data, int columns, int ec_level) {
   if (length == 0 || length > pdf417_max_data) return err_argument;
   return atomically([&] {
     start_line();
-    const std::size_t stored = length + 3;  // cn, fn, m and the data
-    append(bytes_, {
-                       0x1D,
-                       0x28,
-                       0x6B,
-                       0x03,
-                       0x00,
-                       0x30,
-                       0x41,
-                       std::uint8_t(columns),  // GS ( k fn 065: columns
-                       0x1D,
-                       0x28,
-                       0x6B,
-                       0x03,
-                       0x00,
-                       0x30,
-                       0x42,
-                       0x00,  // fn 066: rows, automatic
-                       0x1D,
-                       0x28,
-                       0x6B,
-                       0x04,
-                       0x00,
-                       0x30,
-                       0x45,
-                       0x30,
-                       std::uint8_t(0x30 + ec_level),  // fn 069: error correction by level
-                       0x1D,
-                       0x28,
-                       0x6B,
-                       std::uint8_t(stored & 0xFF),
-                       std::uint8_t(stored >> 8),
-                       0x30,
-                       0x50,
-                       0x30,  // fn 080: store the data
-                   });
-    bytes_.insert(bytes_.end(), data, data + length);
-    append(bytes_, {0x1D, 0x28, 0x6B, 0x03, 0x00, 0x30, 0x51, 0x30});  // fn 081: print the symbol
+    append_symbol_function(bytes_, 0x30, 0x41, {std::uint8_t(columns)});                // fn 065: columns
+    append_symbol_function(bytes_, 0x30, 0x42, {0x00});                                 // fn 066: rows, automatic
+    append_symbol_function(bytes_, 0x30, 0x45, {0x30, std::uint8_t(0x30 + ec_level)});  // fn 069: level
+    append_symbol_data(bytes_, 0x30, data, length);                                     // fn 080: store
+    append_symbol_function(bytes_, 0x30, 0x51, {0x30});                                 // fn 081: print
     return ok;
   });
 }

@@ -1,14 +1,10 @@
 // Allocation failure at every allocation of a representative call of each export family. This program
-// replaces the global operator new: armed with n, the n-th allocation on the arming thread throws
+// replaces the global operator new (support/failing_allocator.h): armed with n, the n-th allocation on the arming thread throws
 // std::bad_alloc (and a nothrow new returns null). Each row first runs unarmed for its reference result and
 // bytes, then once per allocation with that allocation failing. Every run must return the reference
 // result or one of the export's documented failure codes, must not throw, must send either nothing or
 // whole pieces of the reference bytes (all of them exactly when it succeeds), and must leave the port
 // lists as a failed or a successful call leaves them. Under the asan preset the same runs check for leaks.
-
-// The replacements below pair malloc with free by design; inlined into a new expression, GCC takes that
-// for a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +20,7 @@
 #include <vector>
 
 #include "RavoPrinterDll.h"
+#include "failing_allocator.h"
 #include "network_printer.h"
 #include "picture_files.h"
 #include "platform/linux/usb_sysfs.h"
@@ -33,37 +30,8 @@
 
 namespace {
 
-// The seam: 0 is disarmed; otherwise the number of allocations still to go before the failing one.
-thread_local long allocations_to_failure = 0;
-thread_local bool failure_made = false;
-
-bool fail_this_allocation() noexcept {
-  if (allocations_to_failure == 0) return false;
-  if (--allocations_to_failure != 0) return false;
-  failure_made = true;
-  return true;
-}
-
-void* allocate(std::size_t size) noexcept { return fail_this_allocation() ? nullptr : std::malloc(size ? size : 1); }
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* block = allocate(size)) return block;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (void* block = allocate(size)) return block;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-
-namespace {
+using ravo::testing::allocations_to_failure;
+using ravo::testing::failure_made;
 
 namespace fs = std::filesystem;
 using namespace ravo::testing;

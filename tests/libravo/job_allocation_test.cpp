@@ -3,10 +3,6 @@
 // Each call must then return RAVO_ERR_NO_MEMORY and leave the job's bytes as they were, or succeed with
 // the bytes of an unarmed run; under the asan preset the same runs check for leaks.
 
-// The replacements pair malloc with free by design; inlined into a new expression, GCC takes that for a
-// mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 #include <gtest/gtest.h>
 #include <ravo/ravo.h>
 
@@ -15,37 +11,12 @@
 #include <new>
 #include <vector>
 
-namespace {
-
-thread_local long allocations_to_failure = 0;
-thread_local bool failure_made = false;
-
-void* allocate(std::size_t size) noexcept {
-  if (allocations_to_failure != 0 && --allocations_to_failure == 0) {
-    failure_made = true;
-    return nullptr;
-  }
-  return std::malloc(size ? size : 1);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* block = allocate(size)) return block;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (void* block = allocate(size)) return block;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+#include "failing_allocator.h"
 
 namespace {
+
+using ravo::testing::allocations_to_failure;
+using ravo::testing::failure_made;
 
 using Bytes = std::vector<unsigned char>;
 
