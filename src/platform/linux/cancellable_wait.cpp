@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/clock.h"
 #include "platform/os_error.h"
 
 namespace ravo::platform {
@@ -18,18 +19,6 @@ namespace ravo::platform {
 namespace {
 
 int fd_of(CancelSignal signal) { return static_cast<int>(reinterpret_cast<std::intptr_t>(signal)) - 1; }
-
-// Microseconds, so that a wait rounded to whole milliseconds is rounded up and never ends early.
-std::int64_t now_us() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
-int ms_until(std::int64_t end_us) {
-  const std::int64_t left = end_us - now_us();
-  return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
-}
 
 }  // namespace
 
@@ -59,7 +48,7 @@ void clear_cancel(CancelSignal signal) {
 
 Readiness wait_socket(Socket socket, Direction direction, int timeout_ms, CancelSignal cancel) {
   if (timeout_ms < 0) return Readiness::failed;
-  const std::int64_t end = now_us() + std::int64_t{timeout_ms} * 1000;
+  const std::int64_t end = monotonic_us() + std::int64_t{timeout_ms} * 1000;
   const short events = direction == Direction::readable ? POLLIN : POLLOUT;
   for (;;) {
     pollfd entries[2] = {{static_cast<int>(socket), events, 0}, {fd_of(cancel), POLLIN, 0}};

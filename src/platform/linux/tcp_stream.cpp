@@ -13,23 +13,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/clock.h"
 #include "platform/os_error.h"
 
 namespace ravo::platform {
 
 namespace {
-
-// Microseconds, so that a wait rounded to whole milliseconds is rounded up and never ends early.
-std::int64_t now_us() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
-int ms_until(std::int64_t end_us) {
-  const std::int64_t left = end_us - now_us();
-  return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
-}
 
 StreamOutcome outcome_of(int error) {
   switch (classify_os_error(error)) {
@@ -81,7 +70,7 @@ TcpConnect connect_one(const addrinfo& address, std::int64_t end, CancelSignal c
 }  // namespace
 
 TcpConnect connect_tcp(const char* host, std::uint16_t port, int timeout_ms, CancelSignal cancel) {
-  const std::int64_t end = now_us() + std::int64_t{timeout_ms > 0 ? timeout_ms : 0} * 1000;
+  const std::int64_t end = monotonic_us() + std::int64_t{timeout_ms > 0 ? timeout_ms : 0} * 1000;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;

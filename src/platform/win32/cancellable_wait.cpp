@@ -7,26 +7,12 @@
 #include <windows.h>
 
 #include "platform/cancellable_wait.h"
+#include "platform/clock.h"
 #include "platform/os_error.h"
 
 namespace ravo::platform {
 
 namespace {
-
-// Microseconds of the performance counter: GetTickCount64's 16 ms steps would end waits early.
-long long now_us() {
-  LARGE_INTEGER count;
-  LARGE_INTEGER frequency;
-  QueryPerformanceCounter(&count);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<long long>(count.QuadPart / frequency.QuadPart * 1000000 +
-                                count.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart);
-}
-
-int ms_until(long long end_us) {
-  const long long left = end_us - now_us();
-  return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
-}
 
 // The longest a cancel waits to be seen.
 constexpr DWORD slice_ms = 10;
@@ -50,7 +36,7 @@ void clear_cancel(CancelSignal signal) { ResetEvent(static_cast<HANDLE>(signal))
 
 Readiness wait_socket(Socket socket, Direction direction, int timeout_ms, CancelSignal cancel) {
   if (timeout_ms < 0) return Readiness::failed;
-  const long long end = now_us() + static_cast<long long>(timeout_ms) * 1000;
+  const long long end = monotonic_us() + static_cast<long long>(timeout_ms) * 1000;
   const SOCKET s = static_cast<SOCKET>(socket);
   for (;;) {
     if (raised(cancel)) return Readiness::cancelled;

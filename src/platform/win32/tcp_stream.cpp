@@ -8,27 +8,13 @@
 
 #include <cstdio>
 
+#include "platform/clock.h"
 #include "platform/os_error.h"
 #include "platform/tcp_stream.h"
 
 namespace ravo::platform {
 
 namespace {
-
-// Microseconds of the performance counter: GetTickCount64's 16 ms steps would end waits early.
-long long now_us() {
-  LARGE_INTEGER count;
-  LARGE_INTEGER frequency;
-  QueryPerformanceCounter(&count);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<long long>(count.QuadPart / frequency.QuadPart * 1000000 +
-                                count.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart);
-}
-
-int ms_until(long long end_us) {
-  const long long left = end_us - now_us();
-  return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
-}
 
 StreamOutcome outcome_of(int error) {
   switch (classify_os_error(error)) {
@@ -84,7 +70,7 @@ TcpConnect connect_tcp(const char* host, std::uint16_t port, int timeout_ms, Can
   WSADATA data{};
   const int started = WSAStartup(MAKEWORD(2, 2), &data);
   if (started != 0) return {no_socket, StreamOutcome::failed, started};
-  const long long end = now_us() + static_cast<long long>(timeout_ms > 0 ? timeout_ms : 0) * 1000;
+  const long long end = monotonic_us() + static_cast<long long>(timeout_ms > 0 ? timeout_ms : 0) * 1000;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
