@@ -197,6 +197,27 @@ RAVO_PUBLIC const unsigned char* ravo_job_bytes(const ravo_job* job, size_t* len
 /* Writes the job's bytes to the printer in one write (see ravo_write). */
 RAVO_PUBLIC int ravo_send(ravo_printer* printer, const ravo_job* job, int timeout_ms);
 
+/* A network printer that answered a discovery. The texts are NUL-terminated. */
+typedef struct ravo_network_printer {
+  char ip[16];      /* "192.0.2.10" */
+  char mac[18];     /* "00-11-22-33-44-55" */
+  char mask[16];    /* "255.255.255.0" */
+  char gateway[16]; /* "192.0.2.1" */
+  int port;         /* the port it prints on, usually 9100 */
+  unsigned char setting;
+} ravo_network_printer;
+
+/* Asks the printers of the local segment to answer (a UDP broadcast) and collects their answers for
+ * at most wait_ms, whatever arrives. Returns how many printers answered, one each however often it
+ * answered; the first capacity of them are stored in found (which may be NULL when capacity is 0).
+ * RAVO_ERR_IO when the discovery port cannot be bound (another program holds it). */
+RAVO_PUBLIC int ravo_discover(int wait_ms, ravo_network_printer* found, int capacity);
+
+/* Gives the printer with this MAC ("00-11-22-33-44-55") new network settings by broadcast, with its
+ * setting byte (0 to 255). RAVO_ERR_ARGUMENT when a text is not an address of its kind. */
+RAVO_PUBLIC int ravo_set_network(const char* mac, const char* ip, const char* mask, const char* gateway,
+                                 int setting);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
