@@ -222,4 +222,7 @@ RAVO_PUBLIC int ravo_set_network(const char* mac, const char* ip, const char* ma
 } /* extern "C" */
 #endif
 
+/* Every printer command of the library as a job member: ravo_job_ and the command's name. */
+#include <ravo/ravo_commands.h>
+
 #endif /* RAVO_RAVO_H */

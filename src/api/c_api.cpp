@@ -9,19 +9,13 @@
 #include <mutex>
 
 #include "api/c_boundary.h"
+#include "api/c_job.h"
 #include "api/job.h"
 #include "api/printer.h"
 #include "api/result_text.h"
 #include "api/status.h"
 #include "api/text/code_pages.h"
 #include "api/uri.h"
-
-// A job and the lock that serialises the threads using it.
-struct ravo_job {
-  explicit ravo_job(const ravo::text::Profile& profile) : job(profile) {}
-  mutable std::mutex mutex;
-  ravo::api::Job job;
-};
 
 // An open printer; the transport serialises its transfers itself.
 struct ravo_printer {
@@ -33,16 +27,7 @@ namespace {
 using ravo::api::c_call;
 using ravo::api::err_argument;
 using ravo::api::Job;
-
-// Runs body(job) under the job's lock, behind the boundary; a null job is refused.
-template <class Body>
-int with_job(ravo_job* job, Body&& body) noexcept {
-  if (job == nullptr) return err_argument;
-  return c_call([&] {
-    const std::lock_guard lock(job->mutex);
-    return body(job->job);
-  });
-}
+using ravo::api::with_job;
 
 // The system's error of this thread's last failed open, for ravo_os_error(NULL): a failed open leaves no
 // printer to ask.

@@ -31,6 +31,10 @@ class Job {
   int cut(int partial);
   int drawer(int pin);
   int raw(const void* bytes, std::size_t length);
+  // A command of the command table: fill appends its bytes to the buffer it is given and returns the
+  // result; a result below 0, or an exception, takes them away again. They are appended as raw() appends.
+  template <class Fill>
+  int command(Fill&& fill);
 
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   const text::Profile& profile() const { return encoder_.profile(); }
@@ -47,5 +51,19 @@ class Job {
   std::vector<std::uint8_t> bytes_;
   bool line_open_ = false;  // bytes of text since the last line end
 };
+
+template <class Fill>
+int Job::command(Fill&& fill) {
+  const std::size_t size = bytes_.size();
+  int result = 0;
+  try {
+    result = fill(bytes_);
+  } catch (...) {
+    bytes_.resize(size);
+    throw;
+  }
+  if (result < 0) bytes_.resize(size);
+  return result;
+}
 
 }  // namespace ravo::api

@@ -8,7 +8,8 @@ names up in the built libraries.
 
 Paths come from the environment: RAVO_MANIFEST, RAVO_HEADER (generated), RAVO_HEADER_COPY (the
 repository's), RAVO_RESULT_CODES (the generated table) and RAVO_README, RAVO_SHARED_LIBRARY, and
-RAVO_WINDOWS_DIR when the Windows build exists.
+RAVO_WINDOWS_DIR when the Windows build exists; for libravo's job members RAVO_COMMANDS (the command
+table), RAVO_LIBRAVO_HEADER (generated), RAVO_LIBRAVO_HEADER_COPY (the repository's) and RAVO_LIBRAVO.
 """
 
 import ctypes
@@ -220,6 +221,49 @@ class LinuxLibrary(unittest.TestCase):
         for row in rows:
             with self.subTest(row["symbol"]):
                 self.assertIsNotNone(getattr(loaded, row["symbol"]))
+
+
+def job_member_names():
+    """ravo_job_ and the name of every built command of the table, read by the generator's own reader."""
+    import sys
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "gen"))
+    import tables
+    return {"ravo_job_" + c.stem for c in tables.read_commands(os.environ["RAVO_COMMANDS"]) if c.built}
+
+
+class LibravoJobMembers(unittest.TestCase):
+    """Every command is a job member of libravo: declared in the header kept in the repository, exported
+    under the library's version from libravo.so.1 and by name from ravo.dll."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.names = job_member_names()
+
+    def test_repository_copy_is_current(self):
+        with open(os.environ["RAVO_LIBRAVO_HEADER"], encoding="utf-8") as generated_file:
+            generated = generated_file.read()
+        with open(os.environ["RAVO_LIBRAVO_HEADER_COPY"], encoding="utf-8") as copy_file:
+            copy = copy_file.read()
+        self.assertEqual(copy, generated, "include/ravo/ravo_commands.h is stale: build the target public-header")
+
+    def test_header_declares_every_member(self):
+        with open(os.environ["RAVO_LIBRAVO_HEADER_COPY"], encoding="utf-8") as header:
+            declared = set(re.findall(r"RAVO_PUBLIC int (ravo_job_[A-Za-z0-9_]+)\(", header.read()))
+        self.assertEqual(declared, self.names)
+
+    def test_linux_library_exports_every_member_under_its_version(self):
+        lines = run("nm", "-D", "--defined-only", os.environ["RAVO_LIBRAVO"]).splitlines()
+        exported = {line.split()[-1] for line in lines if line.split()[1] == "T"}
+        self.assertLessEqual({name + "@@LIBRAVO_1" for name in self.names}, exported)
+
+    @unittest.skipUnless(os.environ.get("RAVO_WINDOWS_DIR"), "no Windows build")
+    def test_windows_library_exports_every_member(self):
+        dll = os.path.join(os.environ["RAVO_WINDOWS_DIR"], "api", "ravo.dll")
+        objdump = shutil.which("x86_64-w64-mingw32-objdump") or shutil.which("llvm-objdump")
+        self.assertIsNotNone(objdump)
+        # The export table's lines: "[ordinal] +base[ hint] name".
+        exported = {line.split()[-1] for line in run(objdump, "-p", dll).splitlines() if "ravo_job_" in line}
+        self.assertLessEqual(self.names, exported)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,8 @@ int ravo_c89_header_check(void) {
   char text[64];
   status.online = 1;
   if (ravo_job_new(0, &job) != RAVO_OK) return 1;
+  /* the generated members of the command table too */
+  if (ravo_job_selectPrintModel(job, 0x38) != RAVO_OK || ravo_job_TwobarCodes(job, "1", 4, 1, 0) != RAVO_OK) return 1;
   ravo_job_free(job);
   return ravo_status_text(&status, text, sizeof text) < 0;
 }

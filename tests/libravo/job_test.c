@@ -90,6 +90,9 @@ static int build_partial_cut(ravo_job* j) { return ravo_job_cut(j, 1); }
 static int build_drawer_pin2(ravo_job* j) { return ravo_job_drawer(j, 0); }
 static int build_drawer_pin5(ravo_job* j) { return ravo_job_drawer(j, 1); }
 static int build_raw(ravo_job* j) { return ravo_job_raw(j, "\x10\x04\x01", 3); }
+/* Members of the command table, from C: a number's low byte, and caller data read, not written. */
+static int build_print_mode(ravo_job* j) { return ravo_job_selectPrintModel(j, 0x138); }
+static int build_tabs(ravo_job* j) { return ravo_job_setHorizontalmovementPosition(j, "\x08\x10", 2); }
 
 static const unsigned char text_bytes[] = {0x43, 0x61, 0x66, 0x82, 0x20, 0x1B, 0x74, 0x10, 0x80, 0x33, 0x0A};
 static const unsigned char text_twice_bytes[] = {0x1B, 0x74, 0x10, 0x80, 0xE9};
@@ -122,6 +125,8 @@ static const unsigned char partial_cut_bytes[] = {0x1D, 0x56, 0x42, 0x00};
 static const unsigned char drawer_pin2_bytes[] = {0x1B, 0x70, 0x00, 0x19, 0xFA};
 static const unsigned char drawer_pin5_bytes[] = {0x1B, 0x70, 0x01, 0x19, 0xFA};
 static const unsigned char raw_bytes[] = {0x10, 0x04, 0x01};
+static const unsigned char print_mode_bytes[] = {0x1B, 0x21, 0x38};
+static const unsigned char tabs_bytes[] = {0x1B, 0x44, 0x08, 0x10, 0x00};
 
 struct piece {
   const char* name;
@@ -153,6 +158,8 @@ static const struct piece pieces[] = {
     PIECE(build_drawer_pin2, RAVO_OK, drawer_pin2_bytes),
     PIECE(build_drawer_pin5, RAVO_OK, drawer_pin5_bytes),
     PIECE(build_raw, RAVO_OK, raw_bytes),
+    PIECE(build_print_mode, RAVO_OK, print_mode_bytes),
+    PIECE(build_tabs, RAVO_OK, tabs_bytes),
 };
 
 static void test_pieces(void) {

@@ -16,6 +16,9 @@ writes into DIR:
   RavoPrinterDll.mingw.def   module definition for the mingw import library
   libRavoPrinterDll.map      the Linux version script
   exports.tsv                every export, built or not: ordinal, name, g++ symbol, form, built, signature
+  include/ravo/ravo_commands.h  libravo's job member of every command (a copy is kept in include/ravo/)
+  job_commands.cpp           those members' definitions, for libravo
+  job_command_list.h         those members as a list, for the tests
 """
 
 import argparse
@@ -25,6 +28,7 @@ import textwrap
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import job_members  # noqa: E402
 import layout  # noqa: E402
 import tables  # noqa: E402
 
@@ -526,6 +530,9 @@ def main():
         "RavoPrinterDll.mingw.def": module_definition(exports, mingw=True),
         "libRavoPrinterDll.map": version_script(exports),
         "exports.tsv": manifest(exports),
+        "include/ravo/ravo_commands.h": job_members.header(commands),
+        "job_commands.cpp": job_members.definitions(commands, BANNER),
+        "job_command_list.h": job_members.command_list(commands, BANNER),
     }
     for name, text in outputs.items():
         write_if_changed(os.path.join(args.out, name), text)
