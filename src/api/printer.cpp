@@ -40,7 +40,7 @@ int result_of_os_error(int code) { return failure_results[static_cast<int>(platf
 
 // The result of each stream outcome, in StreamOutcome's order.
 constexpr int stream_results[] = {
-    Result::ok,         // done
+    Result::ok,             // done
     Result::err_not_found,  // not_found
     Result::err_refused,    // refused
     Result::err_timeout,    // timed_out
@@ -155,6 +155,7 @@ int Printer::fail(int result, int os_error) {
 
 void Printer::begin_transfer() {
   cancelled_.store(false, std::memory_order_relaxed);
+  if (!signalled_.exchange(false)) return;
   platform::clear_cancel(cancel_);
   if (device_ != nullptr) platform::resume_after_interrupt(device_);
 }
@@ -252,7 +253,8 @@ int Printer::read_device(unsigned char* buffer, std::size_t capacity, int timeou
     const int error = platform::last_os_error();
     return fail(result_of_os_error(error), error);
   }
-  if (first.count == 0) return platform::device_hung_up(device_) ? fail(Result::err_closed, 0) : fail(Result::err_timeout, 0);
+  if (first.count == 0)
+    return platform::device_hung_up(device_) ? fail(Result::err_closed, 0) : fail(Result::err_timeout, 0);
   if (capacity == 1) return 1;
   platform::apply_timeouts(device_, platform::Timeouts{0, 0, 1, 0, 0});
   const platform::Transfer rest = platform::read(device_, buffer + 1, static_cast<std::uint32_t>(capacity - 1));
@@ -264,6 +266,8 @@ int Printer::cancel() {
   platform::raise_cancel(cancel_);
   const std::lock_guard<std::mutex> device_kept(lifetime_);
   if (device_ != nullptr) platform::interrupt(device_);
+  // Only now: a transfer that starts between the signals and this clears them all the next time.
+  signalled_.store(true);
   return Result::ok;
 }
 

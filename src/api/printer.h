@@ -68,6 +68,9 @@ class Printer {
   std::mutex transfer_;  // one read or write at a time, and close after it
   std::mutex lifetime_;  // a cancel's interrupt never meets the device's close
   std::atomic<bool> cancelled_{false};
+  // Set after a cancel has raised its signals, so that only a transfer after a cancel pays for clearing
+  // them: most transfers follow none.
+  std::atomic<bool> signalled_{false};
   std::atomic<bool> closed_{false};
   std::atomic<int> os_error_{0};
 };
