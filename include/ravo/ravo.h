@@ -87,7 +87,8 @@ typedef struct ravo_status {
 
 /* Asks the printer for DLE EOT 1, 2, 3 and 4 and decodes the answers into *status, all within
  * timeout_ms. Bytes that cannot be status answers (automatic status back, an echo) are skipped.
- * RAVO_ERR_TIMEOUT when an answer does not come in time. */
+ * RAVO_ERR_TIMEOUT when an answer does not come in time; RAVO_ERR_UNSUPPORTED, with nothing written,
+ * for a file. */
 RAVO_PUBLIC int ravo_query_status(ravo_printer* printer, int timeout_ms, ravo_status* status);
 
 /* The flags in words into buffer, NUL-terminated, "online" or "offline" first and then each condition

@@ -70,6 +70,8 @@ void copy_status(const ravo::api::Status& from, ravo_status& to) {
 // skipping bytes that are no status answer.
 int query_status(ravo::api::Printer& printer, int timeout_ms, ravo::api::Status& status) {
   using Clock = std::chrono::steady_clock;
+  // A file would keep the requests as if they were part of the receipt, and never answer them.
+  if (!printer.answers()) return ravo::api::err_unsupported;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (int n = 1; n <= 4; ++n) {
     const unsigned char request[] = {dle, eot, static_cast<unsigned char>(n)};

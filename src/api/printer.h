@@ -44,6 +44,8 @@ class Printer {
   // Ends the read or write under way, from another thread, with Result::err_cancelled; a transfer that starts
   // afterwards is not affected. Result::ok.
   int cancel();
+  // False for a file: nothing comes back from it, so a question to the printer is not worth writing.
+  bool answers() const { return transport_ != Transport::file; }
   // errno / GetLastError of the last failure of this printer; 0 when none.
   int os_error() const { return os_error_.load(std::memory_order_relaxed); }
   // Ends a transfer under way (as cancel), waits for it, and closes the transport. Repeating is harmless.
