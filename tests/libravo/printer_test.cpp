@@ -380,4 +380,12 @@ TEST(LibravoTcpOpen, ARefusedConnectionIsRefusedAtOnce) {
   EXPECT_NE(ravo_os_error(nullptr), 0);
 }
 
+// Refused before any socket is made, so safe on the machine's own interfaces: the rest of discovery runs
+// only inside network namespaces (tests/libravo/discovery_test.cpp).
+TEST(LibravoDiscoveryArguments, ANegativeWaitIsRefused) {
+  ravo_network_printer found[1];
+  EXPECT_EQ(ravo_discover(-1, found, 1), RAVO_ERR_ARGUMENT);
+  EXPECT_EQ(ravo_discover(-1000, nullptr, 0), RAVO_ERR_ARGUMENT);
+}
+
 }  // namespace
