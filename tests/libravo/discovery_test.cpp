@@ -72,6 +72,10 @@ class LibravoDiscovery : public ::testing::Test {
   sockets::Socket control = sockets::bind_udp(0, 0);
 };
 
+// Without any socket of the caller's (on Windows: with the system's sockets not started by the program),
+// the discovery starts what it needs itself. Nobody is told to answer: none found.
+TEST(LibravoDiscoveryAlone, NeedsNoSocketsStartedByTheCaller) { EXPECT_EQ(ravo_discover(200, nullptr, 0), 0); }
+
 // What each scenario's printers give, and that the search lasts its wait however the answers come.
 TEST_F(LibravoDiscovery, CountsThePrintersThatAnsweredOneEntryEach) {
   const struct {
