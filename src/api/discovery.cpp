@@ -122,7 +122,7 @@ int set_network(const char* mac_text, const char* ip_text, const char* mask_text
   const auto datagram = network::settings_datagram(*mac, *ip, *mask, *gateway, setting);
   const SegmentSocket socket;
   if (!socket.usable()) return Result::err_io;
-  // From the discovery port where it is free, as the printers' own tools send it; from any other port
+  // From the discovery port where it is free, as the discovery request goes; from any other port
   // while a discovery holds it.
   platform::bind_any(socket.get(), network::segment_port);
   if (platform::send_broadcast(socket.get(), datagram.data(), static_cast<int>(datagram.size()),
