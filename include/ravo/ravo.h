@@ -87,7 +87,8 @@ typedef struct ravo_status {
 
 /* Asks the printer for DLE EOT 1, 2, 3 and 4 and decodes the answers into *status, all within
  * timeout_ms. Bytes that cannot be status answers (automatic status back, an echo) are skipped.
- * RAVO_ERR_TIMEOUT when an answer does not come in time. */
+ * RAVO_ERR_TIMEOUT when an answer does not come in time; RAVO_ERR_UNSUPPORTED, with nothing written,
+ * for a file. */
 RAVO_PUBLIC int ravo_query_status(ravo_printer* printer, int timeout_ms, ravo_status* status);
 
 /* The flags in words into buffer, NUL-terminated, "online" or "offline" first and then each condition
@@ -207,14 +208,19 @@ typedef struct ravo_network_printer {
   unsigned char setting;
 } ravo_network_printer;
 
-/* Asks the printers of the local segment to answer (a UDP broadcast) and collects their answers for
- * at most wait_ms, whatever arrives. Returns how many printers answered, one each however often it
- * answered; the first capacity of them are stored in found (which may be NULL when capacity is 0).
- * RAVO_ERR_IO when the discovery port cannot be bound (another program holds it). */
+/* Asks the printers of the local segment to answer (a UDP broadcast from and to port 9000) and
+ * collects their answers for wait_ms, whatever arrives, then returns. Returns how many printers
+ * answered, one each however often it answered (its first answer, counted up to 65536), in the order
+ * they first answered; the first capacity of them are stored in found (which may be NULL when capacity
+ * is 0). RAVO_ERR_ARGUMENT for a negative wait_ms or capacity, or a NULL found with capacity > 0;
+ * RAVO_ERR_IO when the discovery port cannot be bound (another program, or another discovery under way,
+ * holds it) or the request cannot be sent. */
 RAVO_PUBLIC int ravo_discover(int wait_ms, ravo_network_printer* found, int capacity);
 
-/* Gives the printer with this MAC ("00-11-22-33-44-55") new network settings by broadcast, with its
- * setting byte (0 to 255). RAVO_ERR_ARGUMENT when a text is not an address of its kind. */
+/* Gives the printer with this MAC ("00-11-22-33-44-55", or with colons) new network settings by
+ * broadcast, with its setting byte (0 to 255): RAVO_OK once the datagram is sent (no printer confirms it:
+ * discover again to see the change). RAVO_ERR_ARGUMENT, with nothing sent, when a text is not an address
+ * of its kind ("192.0.2.10") or the setting is out of range; RAVO_ERR_IO when it cannot be sent. */
 RAVO_PUBLIC int ravo_set_network(const char* mac, const char* ip, const char* mask, const char* gateway,
                                  int setting);
 

@@ -7,9 +7,11 @@
 #include <climits>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "api/c_boundary.h"
 #include "api/c_job.h"
+#include "api/discovery.h"
 #include "api/job.h"
 #include "api/printer.h"
 #include "api/result_text.h"
@@ -53,6 +55,8 @@ void copy_status(const ravo::api::Status& from, ravo_status& to) {
 // skipping bytes that are no status answer.
 int query_status(ravo::api::Printer& printer, int timeout_ms, ravo::api::Status& status) {
   using Clock = std::chrono::steady_clock;
+  // A file would keep the requests as if they were part of the receipt, and never answer them.
+  if (!printer.answers()) return ravo::api::err_unsupported;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (int n = 1; n <= 4; ++n) {
     const unsigned char request[] = {dle, eot, static_cast<unsigned char>(n)};
@@ -74,6 +78,15 @@ int query_status(ravo::api::Printer& printer, int timeout_ms, ravo::api::Status&
     }
   }
   return ravo::api::ok;
+}
+
+void copy_printer(const ravo::network::SegmentReply& from, ravo_network_printer& to) {
+  ravo::network::format_address(from.address, to.ip);
+  ravo::network::format_mac(from.mac, to.mac);
+  ravo::network::format_address(from.mask, to.mask);
+  ravo::network::format_address(from.gateway, to.gateway);
+  to.port = from.port;
+  to.setting = from.setting;
 }
 
 }  // namespace
@@ -249,6 +262,22 @@ const unsigned char* ravo_job_bytes(const ravo_job* job, size_t* length) {
     return static_cast<int>(ravo::api::ok);
   });
   return result == ravo::api::ok ? bytes : nullptr;
+}
+
+int ravo_discover(int wait_ms, ravo_network_printer* found, int capacity) {
+  if (wait_ms < 0 || capacity < 0 || (found == nullptr && capacity > 0)) return err_argument;
+  return c_call([&] {
+    std::vector<ravo::network::SegmentReply> printers;
+    const int result = ravo::api::discover(wait_ms, printers);
+    if (result != ravo::api::ok) return result;
+    const std::size_t stored = std::min(printers.size(), static_cast<std::size_t>(capacity));
+    for (std::size_t i = 0; i < stored; ++i) copy_printer(printers[i], found[i]);
+    return static_cast<int>(printers.size());
+  });
+}
+
+int ravo_set_network(const char* mac, const char* ip, const char* mask, const char* gateway, int setting) {
+  return c_call([&] { return ravo::api::set_network(mac, ip, mask, gateway, setting); });
 }
 
 }  // extern "C"

@@ -122,7 +122,8 @@ int Printer::open(const PrinterUri& uri, int timeout_ms, std::unique_ptr<Printer
       const ports::UsbSearchResult found = ports::find_usb_interface(query, platform::list_usb_interfaces);
       opened = found.code != 0 || !found.found
                    ? Opened{Result::err_not_found, 0}
-                   : device_opened(platform::open_usb_device(*found.found, platform::UsbAccess::read_write));
+                   : device_opened(platform::open_usb_device(*found.found, platform::UsbAccess::read_write_within));
+      transport = Transport::usb;
       break;
     }
     case UriKind::file:
@@ -226,10 +227,13 @@ int Printer::write_device(const unsigned char* data, std::size_t length, int tim
     const int left = timeout_ms == 0 ? 1 : time_left(start, timeout_ms);
     if (left == 0) return fail(Result::err_timeout, 0);
     const std::size_t piece = length - sent < device_chunk ? length - sent : device_chunk;
-    if (transport_ != Transport::file)
-      platform::apply_timeouts(device_, platform::Timeouts{0, 0, 0, 0, static_cast<std::uint32_t>(left)});
+    const auto wait = static_cast<std::uint32_t>(left);
+    const auto size = static_cast<std::uint32_t>(piece);
+    if (transport_ == Transport::device) platform::apply_timeouts(device_, platform::Timeouts{0, 0, 0, 0, wait});
     platform::forget_os_error();
-    const platform::Transfer moved = platform::write(device_, data + sent, static_cast<std::uint32_t>(piece));
+    const platform::Transfer moved = transport_ == Transport::usb
+                                         ? platform::write_usb_within(device_, data + sent, size, wait)
+                                         : platform::write(device_, data + sent, size);
     sent += moved.count;
     if (cancelled_.load()) return fail(Result::err_cancelled, 0);
     if (!moved.ok) {
@@ -245,9 +249,11 @@ int Printer::read_device(unsigned char* buffer, std::size_t capacity, int timeou
   // The first byte with the whole time-out, then whatever else has already arrived: a read returns as
   // soon as the printer has answered, not when the buffer is full.
   const std::uint32_t first_wait = timeout_ms == 0 ? 1 : static_cast<std::uint32_t>(timeout_ms);
-  platform::apply_timeouts(device_, platform::Timeouts{0, 0, first_wait, 0, 0});
+  const bool usb = transport_ == Transport::usb;
+  if (!usb) platform::apply_timeouts(device_, platform::Timeouts{0, 0, first_wait, 0, 0});
   platform::forget_os_error();
-  const platform::Transfer first = platform::read(device_, buffer, 1);
+  const platform::Transfer first =
+      usb ? platform::read_usb_within(device_, buffer, 1, first_wait) : platform::read(device_, buffer, 1);
   if (cancelled_.load()) return fail(Result::err_cancelled, 0);
   if (!first.ok) {
     const int error = platform::last_os_error();
@@ -256,8 +262,10 @@ int Printer::read_device(unsigned char* buffer, std::size_t capacity, int timeou
   if (first.count == 0)
     return platform::device_hung_up(device_) ? fail(Result::err_closed, 0) : fail(Result::err_timeout, 0);
   if (capacity == 1) return 1;
-  platform::apply_timeouts(device_, platform::Timeouts{0, 0, 1, 0, 0});
-  const platform::Transfer rest = platform::read(device_, buffer + 1, static_cast<std::uint32_t>(capacity - 1));
+  const auto more = static_cast<std::uint32_t>(capacity - 1);
+  if (!usb) platform::apply_timeouts(device_, platform::Timeouts{0, 0, 1, 0, 0});
+  const platform::Transfer rest =
+      usb ? platform::read_usb_within(device_, buffer + 1, more, 1) : platform::read(device_, buffer + 1, more);
   return 1 + static_cast<int>(rest.count);
 }
 

@@ -7,9 +7,9 @@
 // be called from any thread at any time, close() from any thread once.
 //
 // Where the system sets the bounds: name resolution is the resolver's and not bounded by the open's
-// time-out; on Windows a device's time-outs are its communications time-outs, which a USB printer's
-// driver does not take, and Wine cancels no serial transfer blocked in the system (it ends at its
-// time-out instead).
+// time-out; on Windows a serial or parallel port's time-outs are its communications time-outs (a USB
+// printer's driver takes none, so its transfers are overlapped and waited for by the platform layer), and
+// Wine cancels no serial transfer blocked in the system (it ends at its time-out instead).
 
 #include <atomic>
 #include <cstddef>
@@ -44,13 +44,15 @@ class Printer {
   // Ends the read or write under way, from another thread, with Result::err_cancelled; a transfer that starts
   // afterwards is not affected. Result::ok.
   int cancel();
+  // False for a file: nothing comes back from it, so a question to the printer is not worth writing.
+  bool answers() const { return transport_ != Transport::file; }
   // errno / GetLastError of the last failure of this printer; 0 when none.
   int os_error() const { return os_error_.load(std::memory_order_relaxed); }
   // Ends a transfer under way (as cancel), waits for it, and closes the transport. Repeating is harmless.
   void close();
 
  private:
-  enum class Transport { tcp, device, file };
+  enum class Transport { tcp, device, usb, file };
   Printer(Transport transport, platform::CancelSignal cancel);
 
   int write_tcp(const unsigned char* data, std::size_t length, int timeout_ms);

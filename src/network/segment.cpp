@@ -1,11 +1,11 @@
 // The segment's printers: uniNetworksegmentquery finds them, uniNetworksegmentSet gives one new settings.
 // Both need sockets started by the caller, and use a socket of their own for the length of the call.
 
-#include <cstring>
 #include <string>
 
 #include "export_bodies.h"
 #include "frame/trace.h"
+#include "network/segment_listen.h"
 #include "network/segment_protocol.h"
 #include "platform/clock.h"
 #include "platform/sockets.h"
@@ -26,19 +26,13 @@ thread_local std::string found;
 
 // Listens until the segment is silent for 200 ms, the search has run its limit, or the list is full.
 void collect_replies(platform::Socket socket) {
-  std::uint8_t buffer[network::receive_buffer_size];
   std::size_t entries = 0;
-  const std::uint32_t start = platform::tick_ms();
-  while (entries < network::segment_entry_limit) {
-    const std::uint32_t elapsed = platform::tick_ms() - start;
-    if (elapsed >= static_cast<std::uint32_t>(network::segment_search_limit_ms)) break;
-    const int left = network::segment_search_limit_ms - static_cast<int>(elapsed);
-    std::memset(buffer, 0, sizeof buffer);
-    const int got = platform::receive_datagram(socket, buffer, static_cast<int>(sizeof buffer),
-                                               left < network::segment_silence_ms ? left : network::segment_silence_ms);
-    if (got < 0) break;  // silence, or the socket cannot be used
-    if (network::append_reply_entry(found, buffer, static_cast<std::size_t>(got))) ++entries;
-  }
+  const network::ListenLimits limits{platform::monotonic_us() + network::segment_search_limit_ms * 1000LL,
+                                     network::segment_silence_ms};
+  network::listen_for_replies(socket, limits, [&](const std::uint8_t* datagram, std::size_t length) {
+    if (network::append_reply_entry(found, datagram, length)) ++entries;
+    return entries < network::segment_entry_limit;
+  });
 }
 
 }  // namespace

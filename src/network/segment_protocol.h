@@ -31,6 +31,23 @@ inline constexpr std::size_t reply_size = 34;
 inline constexpr std::size_t longest_entry = 77;
 inline constexpr std::size_t longest_segment_text = segment_entry_limit * longest_entry;  // 19712
 
+// What a printer's reply says about it.
+struct SegmentReply {
+  std::array<std::uint8_t, 6> mac;
+  std::array<std::uint8_t, 4> address, mask, gateway;
+  std::uint16_t port;
+  std::uint8_t setting;
+};
+
+// The reply a datagram holds; none when it is not one (wrong length or leading text).
+std::optional<SegmentReply> parse_reply(const std::uint8_t* datagram, std::size_t length);
+
+// "00-11-22-AA-BB-CC" and "192.0.2.10", NUL-terminated.
+inline constexpr std::size_t mac_text_size = 18;
+inline constexpr std::size_t address_text_size = 16;
+void format_mac(const std::array<std::uint8_t, 6>& mac, char (&text)[mac_text_size]);
+void format_address(const std::array<std::uint8_t, 4>& address, char (&text)[address_text_size]);
+
 // Appends the reply's entry to the list, "MAC|address|mask|gateway|port|setting;", and returns true; a
 // datagram that is not a reply adds nothing and gives false.
 bool append_reply_entry(std::string& list, const std::uint8_t* datagram, std::size_t length);
@@ -41,5 +58,10 @@ inline constexpr std::size_t settings_size = 33;
 std::optional<std::array<std::uint8_t, settings_size>> settings_datagram(const char* mac_text, const char* ip_text,
                                                                          const char* mask_text,
                                                                          const char* gateway_text, int setting);
+// The same datagram from numbers already checked; each address number travels as its low byte.
+std::array<std::uint8_t, settings_size> settings_datagram(const std::array<std::uint8_t, 6>& mac,
+                                                          const std::array<std::int32_t, 4>& ip,
+                                                          const std::array<std::int32_t, 4>& mask,
+                                                          const std::array<std::int32_t, 4>& gateway, int setting);
 
 }  // namespace ravo::network

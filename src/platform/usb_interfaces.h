@@ -35,8 +35,9 @@ struct UsbInterface {
 std::optional<std::vector<UsbInterface>> list_usb_interfaces(UsbInterfaceClass interface_class, std::size_t at_most);
 
 enum class UsbAccess {
-  read_write,    // synchronous, for the ports that print
-  read_bounded,  // for reading only, each read bounded by usb_bounded_read_ms
+  read_write,         // synchronous, for the ports that print
+  read_bounded,       // for reading only, each read bounded by usb_bounded_read_ms
+  read_write_within,  // reading and writing, each transfer bounded by the time-out it is given (libravo)
 };
 
 inline constexpr std::uint32_t usb_bounded_read_ms = 500;
@@ -48,5 +49,11 @@ Handle open_usb_device(const UsbInterface& found, UsbAccess access);
 // opened read_bounded waits at most usb_bounded_read_ms and, when the read is given up, lets go of the
 // buffer before returning.
 Transfer read_usb(Handle device, void* buffer, std::uint32_t length, UsbAccess opened_as);
+
+// One transfer on a printer opened read_write_within, waiting at most timeout_ms (at least 1): a USB
+// printer's driver takes no communications time-outs, so the wait is the layer's own. When the time runs
+// out, or interrupt() ends it, the transfer is given up and has ended on return: ok, with what it moved.
+Transfer write_usb_within(Handle device, const void* data, std::uint32_t length, std::uint32_t timeout_ms);
+Transfer read_usb_within(Handle device, void* buffer, std::uint32_t length, std::uint32_t timeout_ms);
 
 }  // namespace ravo::platform

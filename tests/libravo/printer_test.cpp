@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <ravo/ravo.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,6 +171,9 @@ TEST(LibravoPrinter, WritesAJobToAFile) {
   ASSERT_EQ(ravo_send(printer, job, 1000), RAVO_OK);
   unsigned char buffer[4];
   EXPECT_EQ(ravo_read(printer, buffer, sizeof buffer, 0), RAVO_ERR_UNSUPPORTED);
+  // A file never answers: the status requests must not land in the receipt.
+  ravo_status status;
+  EXPECT_EQ(ravo_query_status(printer, 100, &status), RAVO_ERR_UNSUPPORTED);
   ravo_close(printer);
   ravo_job_free(job);
 
@@ -258,6 +264,128 @@ TEST(LibravoPrinter, StatusOfASilentPrinterTimesOut) {
     EXPECT_EQ(connection->receive(3), hex("10 04 01"));  // only the first request went
     ravo_close(printer);
   }
+}
+
+// How much later than its time-out a call may end.
+constexpr auto slack = std::chrono::milliseconds(100);
+
+long long ms_since(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// More than every buffer between the library and a printer that has stopped reading can hold.
+std::vector<unsigned char> stalled_job() { return std::vector<unsigned char>(64u << 20, 0x20); }
+
+// A printer on loopback whose connection the test holds: it reads, answers, stalls or hangs up as the
+// test says.
+class LibravoTcp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(listener.ready());
+    ASSERT_EQ(ravo_open(tcp_uri(listener).c_str(), 2000, &printer), RAVO_OK);
+    connection = listener.accept();
+    ASSERT_NE(connection, nullptr);
+  }
+  void TearDown() override { ravo_close(printer); }
+
+  NetworkPrinter listener;
+  ravo_printer* printer = nullptr;
+  std::unique_ptr<PrinterConnection> connection;
+};
+
+TEST_F(LibravoTcp, APrinterThatStopsReadingMakesTheWriteTimeOut) {
+  const std::vector<unsigned char> job = stalled_job();
+  for (const int timeout_ms : {0, 400}) {
+    SCOPED_TRACE(timeout_ms);
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(ravo_write(printer, job.data(), job.size(), timeout_ms), RAVO_ERR_TIMEOUT);
+    const auto spent = Clock::now() - start;
+    EXPECT_GE(spent, std::chrono::milliseconds(timeout_ms));
+    EXPECT_LT(spent, std::chrono::milliseconds(timeout_ms) + slack) << ms_since(start) << " ms";
+  }
+}
+
+// A printer switched off mid-job: every transfer ends at once with RAVO_ERR_CLOSED, however long its
+// time-out, and the system's error is kept.
+TEST_F(LibravoTcp, ADroppedConnectionIsClosedForEveryTransfer) {
+  connection->reset();
+  const std::vector<unsigned char> job(1 << 20, 0x20);
+  unsigned char buffer[4];
+  ravo_status status;
+  const struct {
+    const char* call;
+    std::function<int()> run;
+  } calls[] = {
+      {"ravo_read", [&] { return ravo_read(printer, buffer, sizeof buffer, 2000); }},
+      {"ravo_write", [&] { return ravo_write(printer, job.data(), job.size(), 2000); }},
+      {"ravo_query_status", [&] { return ravo_query_status(printer, 2000, &status); }},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.call);
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(c.run(), RAVO_ERR_CLOSED);
+    EXPECT_LT(Clock::now() - start, slack) << ms_since(start) << " ms";
+  }
+  EXPECT_NE(ravo_os_error(printer), 0);
+}
+
+// From another thread, ravo_cancel ends a waiting write, a waiting read and a waiting status query at
+// once with RAVO_ERR_CANCELLED, and leaves the printer usable.
+TEST_F(LibravoTcp, CancelFromAnotherThreadEndsAWaitingTransfer) {
+  const std::vector<unsigned char> job = stalled_job();
+  unsigned char buffer[4];
+  ravo_status status;
+  const struct {
+    const char* call;
+    std::function<int()> run;
+  } calls[] = {
+      {"ravo_read", [&] { return ravo_read(printer, buffer, sizeof buffer, 10000); }},
+      {"ravo_query_status", [&] { return ravo_query_status(printer, 10000, &status); }},
+      {"ravo_write", [&] { return ravo_write(printer, job.data(), job.size(), 10000); }},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.call);
+    std::atomic<int> result{1};
+    std::atomic<long long> ended_us{0};
+    std::thread waiting([&] {
+      result = c.run();
+      ended_us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(result.load(), 1) << "ended before the cancel";
+    const long long cancelled_us =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+    EXPECT_EQ(ravo_cancel(printer), RAVO_OK);
+    waiting.join();
+    EXPECT_EQ(result.load(), RAVO_ERR_CANCELLED);
+    EXPECT_LT(ended_us.load() - cancelled_us, 100000) << "us after the cancel";
+  }
+  // A cancel ends the transfers under way, not the printer.
+  connection->send({0x16});
+  unsigned char answer = 0;
+  EXPECT_EQ(ravo_read(printer, &answer, 1, 2000), 1);
+  EXPECT_EQ(answer, 0x16);
+}
+
+TEST(LibravoTcpOpen, ARefusedConnectionIsRefusedAtOnce) {
+  NetworkPrinter listener;
+  ASSERT_TRUE(listener.ready());
+  const std::string uri = tcp_uri(listener);
+  listener.stop();
+  ravo_printer* printer = reinterpret_cast<ravo_printer*>(&listener);  // must be reset to NULL
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(ravo_open(uri.c_str(), 3000, &printer), RAVO_ERR_REFUSED);
+  EXPECT_LT(Clock::now() - start, slack) << ms_since(start) << " ms";
+  EXPECT_EQ(printer, nullptr);
+  EXPECT_NE(ravo_os_error(nullptr), 0);
+}
+
+// Refused before any socket is made, so safe on the machine's own interfaces: the rest of discovery runs
+// only inside network namespaces (tests/libravo/discovery_test.cpp).
+TEST(LibravoDiscoveryArguments, ANegativeWaitIsRefused) {
+  ravo_network_printer found[1];
+  EXPECT_EQ(ravo_discover(-1, found, 1), RAVO_ERR_ARGUMENT);
+  EXPECT_EQ(ravo_discover(-1000, nullptr, 0), RAVO_ERR_ARGUMENT);
 }
 
 }  // namespace

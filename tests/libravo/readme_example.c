@@ -3,15 +3,22 @@
 #include <ravo/ravo.h>
 #include <stdio.h>
 
-int main(void) {
+int main(int argc, char** argv) {
   static const unsigned char logo[2 * 2 * 4] = {0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 255};
+  const char* uri = argc > 1 ? argv[1] : "file:receipt.bin"; /* or "tcp://192.0.2.10", "serial:COM3" ... */
+  ravo_printer* printer;
   ravo_job* job;
-  const unsigned char* bytes;
-  size_t length;
-  FILE* out;
-  int result = ravo_job_new("80mm", &job);
+  ravo_status status;
+  char words[256];
+  int result = ravo_open(uri, 3000, &printer);
+  if (result != RAVO_OK) {
+    fprintf(stderr, "%s: %s\n", uri, ravo_strerror(result));
+    return 1;
+  }
+  result = ravo_job_new("80mm", &job);
   if (result != RAVO_OK) {
     fprintf(stderr, "ravo_job_new: %s\n", ravo_strerror(result));
+    ravo_close(printer);
     return 1;
   }
   ravo_job_align(job, RAVO_ALIGN_CENTER);
@@ -26,12 +33,18 @@ int main(void) {
   ravo_job_cut(job, 1);
   ravo_job_drawer(job, 0);
 
-  /* The receipt in one piece: here into a file, for a printer on a spooler or a device node. */
-  bytes = ravo_job_bytes(job, &length);
-  out = fopen("receipt.bin", "wb");
-  if (out == NULL || fwrite(bytes, 1, length, out) != length) return 1;
-  fclose(out);
-  printf("%lu bytes, libravo %s\n", (unsigned long)length, ravo_version());
+  /* The whole receipt in one write, then the printer's four status answers in words. */
+  result = ravo_send(printer, job, 5000);
   ravo_job_free(job);
-  return 0;
+  if (result == RAVO_OK) result = ravo_query_status(printer, 2000, &status);
+  if (result == RAVO_OK && ravo_status_text(&status, words, sizeof words) >= 0) {
+    printf("status: %s\n", words);
+  } else if (result == RAVO_ERR_UNSUPPORTED) {
+    printf("status: none, %s is a file\n", uri); /* the bytes are there all the same */
+    result = RAVO_OK;
+  }
+  if (result != RAVO_OK) fprintf(stderr, "%s: %s\n", uri, ravo_strerror(result));
+  ravo_close(printer);
+  printf("libravo %s\n", ravo_version());
+  return result == RAVO_OK ? 0 : 1;
 }

@@ -640,6 +640,24 @@ TEST_F(UsbSysfs, LibravoPrintersAreFoundByTheSameSearch) {
     EXPECT_EQ(opened->read(answer, sizeof answer, 1000), 1);
     EXPECT_EQ(answer[0], 0x12);
   }
+  // A printer that never answers, and one that stops taking bytes: each transfer ends at its time-out.
+  {
+    ravo::api::PrinterUri uri;
+    ASSERT_EQ(ravo::api::parse_uri("usb:0416:5011", uri), ravo::api::Result::ok);
+    std::unique_ptr<ravo::api::Printer> opened;
+    ASSERT_EQ(ravo::api::Printer::open(uri, 1000, opened), ravo::api::Result::ok);
+    unsigned char answer[8];
+    const std::string job(8u << 20, ' ');
+    for (const bool reading : {true, false}) {
+      SCOPED_TRACE(reading ? "read" : "write");
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(reading ? opened->read(answer, sizeof answer, 300) : opened->write(job.data(), job.size(), 300),
+                ravo::api::Result::err_timeout);
+      const auto spent = std::chrono::steady_clock::now() - start;
+      EXPECT_GE(spent, std::chrono::milliseconds(300));
+      EXPECT_LT(spent, std::chrono::milliseconds(400));
+    }
+  }
   ravo::api::PrinterUri uri;
   ASSERT_EQ(ravo::api::parse_uri("usb:0416:5012", uri), ravo::api::Result::ok);
   std::unique_ptr<ravo::api::Printer> opened;

@@ -6,8 +6,11 @@
 #include <windows.h>
 
 #include <chrono>
+#include <string>
+#include <thread>
 
 #include "peer_port.h"
+#include "platform/interrupt.h"
 #include "platform/usb_interfaces.h"
 #include "ports.h"
 
@@ -76,6 +79,60 @@ TEST(Win32UsbDeviceIo, AReadWriteDeviceIsSynchronous) {
   const ravo::platform::Transfer read = ravo::platform::read_usb(device, reply, 1, UsbAccess::read_write);
   EXPECT_EQ(read.count, 1u);
   EXPECT_EQ(reply[0], 0x16);
+  EXPECT_TRUE(ravo::platform::close(device));
+}
+
+// libravo's access: transfers overlapped and each bounded by its own time-out, since a USB printer's
+// driver takes no communications time-outs. The stand-in has none either, so only the layer's wait ends
+// them; an interrupt from another thread ends them at once.
+TEST(Win32UsbDeviceIo, TransfersWithinATimeOutEndAtItOrAtAnInterrupt) {
+  using namespace std::chrono_literals;
+  PeerPort peer(com1.peer_name);
+  ASSERT_TRUE(peer.is_open());
+  ravo::platform::Handle device = ravo::platform::open_usb_device(stand_in, UsbAccess::read_write_within);
+  ASSERT_NE(device, nullptr);
+  reads_wait_for_data(device);
+
+  const ravo::platform::Transfer sent = ravo::platform::write_usb_within(device, "\x1B\x40", 2, 1000);  // ESC @
+  EXPECT_TRUE(sent.ok);
+  EXPECT_EQ(sent.count, 2u);
+  EXPECT_EQ(to_hex(peer.receive_all()), "1B 40");
+
+  char buffer[16] = {};
+  auto start = Clock::now();
+  const ravo::platform::Transfer silent = ravo::platform::read_usb_within(device, buffer, 16, 300);
+  auto waited = Clock::now() - start;
+  EXPECT_TRUE(silent.ok);
+  EXPECT_EQ(silent.count, 0u);
+  EXPECT_GE(waited, 290ms);
+  EXPECT_LT(waited, 400ms) << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
+
+  peer.send(hex("16"));
+  const ravo::platform::Transfer answered = ravo::platform::read_usb_within(device, buffer, 1, 1000);
+  EXPECT_EQ(answered.count, 1u);
+  EXPECT_EQ(buffer[0], 0x16);
+
+  // A printer that stops taking bytes: the write gives up at its time-out with what went.
+  const std::string job(8u << 20, ' ');
+  start = Clock::now();
+  const ravo::platform::Transfer stalled =
+      ravo::platform::write_usb_within(device, job.data(), static_cast<std::uint32_t>(job.size()), 300);
+  waited = Clock::now() - start;
+  EXPECT_TRUE(stalled.ok);
+  EXPECT_LT(stalled.count, job.size());
+  EXPECT_GE(waited, 290ms);
+  EXPECT_LT(waited, 400ms) << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
+
+  // A read waiting for good, ended from another thread.
+  ravo::platform::Transfer interrupted{false, 99};
+  start = Clock::now();
+  std::thread waiting([&] { interrupted = ravo::platform::read_usb_within(device, buffer, 16, 10000); });
+  Sleep(200);
+  const auto interrupted_at = Clock::now();
+  ravo::platform::interrupt(device);
+  waiting.join();
+  EXPECT_LT(Clock::now() - interrupted_at, 100ms);
+  EXPECT_EQ(interrupted.count, 0u);
   EXPECT_TRUE(ravo::platform::close(device));
 }
 

@@ -216,3 +216,18 @@ Transfer read_usb(Handle handle, void* buffer, std::uint32_t length, UsbAccess) 
 }
 
 }  // namespace ravo::platform
+
+namespace ravo::platform {
+
+// usblp's node is a device like any other here: its transfers take the layer's time-outs.
+Transfer write_usb_within(Handle device, const void* data, std::uint32_t length, std::uint32_t timeout_ms) {
+  apply_timeouts(device, Timeouts{0, 0, 0, 0, timeout_ms});
+  return write(device, data, length);
+}
+
+Transfer read_usb_within(Handle device, void* buffer, std::uint32_t length, std::uint32_t timeout_ms) {
+  apply_timeouts(device, Timeouts{0, 0, timeout_ms, 0, 0});
+  return read(device, buffer, length);
+}
+
+}  // namespace ravo::platform

@@ -108,9 +108,9 @@ Handle open_usb_device(const UsbInterface& found, UsbAccess access) {
   try {
     const std::wstring path = widen_utf8(found.node);
     if (path.empty()) return nullptr;
-    device = access == UsbAccess::read_write
-                 ? CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)
-                 : CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    const DWORD rights = access == UsbAccess::read_bounded ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    const DWORD flags = access == UsbAccess::read_write ? 0 : FILE_FLAG_OVERLAPPED;
+    device = CreateFileW(path.c_str(), rights, 0, nullptr, OPEN_EXISTING, flags, nullptr);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -120,9 +120,11 @@ Handle open_usb_device(const UsbInterface& found, UsbAccess access) {
 
 namespace {
 
-// A read on a device opened for overlapped I/O, given up after usb_bounded_read_ms. A read given up is
-// cancelled and waited for, so that neither the record nor the caller's buffer is touched after return.
-Transfer read_overlapped(HANDLE device, void* buffer, std::uint32_t length) {
+// A transfer on a device opened for overlapped I/O, given up after wait_ms. A transfer given up (or ended
+// by an interrupt from another thread) is cancelled and waited for, so that neither the record nor the
+// caller's buffer is touched after return.
+template <class Start>
+Transfer overlapped_within(HANDLE device, std::uint32_t wait_ms, Start&& start) {
   OVERLAPPED overlapped{};
   overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (overlapped.hEvent == nullptr) {
@@ -131,11 +133,11 @@ Transfer read_overlapped(HANDLE device, void* buffer, std::uint32_t length) {
   }
   DWORD count = 0;
   bool ok = false;
-  if (ReadFile(device, buffer, length, nullptr, &overlapped)) {
+  if (start(&overlapped)) {
     ok = GetOverlappedResult(device, &overlapped, &count, FALSE) != FALSE;
     if (!ok) remember_os_error();
   } else if (GetLastError() == ERROR_IO_PENDING) {
-    if (WaitForSingleObject(overlapped.hEvent, usb_bounded_read_ms) != WAIT_OBJECT_0) CancelIo(device);
+    if (WaitForSingleObject(overlapped.hEvent, wait_ms) != WAIT_OBJECT_0) CancelIoEx(device, &overlapped);
     ok = GetOverlappedResult(device, &overlapped, &count, TRUE) != FALSE;
     if (!ok && GetLastError() == ERROR_OPERATION_ABORTED) ok = true;  // given up: what it moved, maybe 0
     if (!ok) remember_os_error();
@@ -146,14 +148,31 @@ Transfer read_overlapped(HANDLE device, void* buffer, std::uint32_t length) {
   return Transfer{ok || count > 0, count};
 }
 
+Transfer read_overlapped(HANDLE device, void* buffer, std::uint32_t length, std::uint32_t wait_ms) {
+  return overlapped_within(device, wait_ms, [&](OVERLAPPED* overlapped) {
+    return ReadFile(device, buffer, length, nullptr, overlapped) != FALSE;
+  });
+}
+
 }  // namespace
 
 Transfer read_usb(Handle device, void* buffer, std::uint32_t length, UsbAccess opened_as) {
-  if (opened_as == UsbAccess::read_bounded) return read_overlapped(device, buffer, length);
+  if (opened_as == UsbAccess::read_bounded) return read_overlapped(device, buffer, length, usb_bounded_read_ms);
+  if (opened_as == UsbAccess::read_write_within) return read_overlapped(device, buffer, length, usb_bounded_read_ms);
   DWORD count = 0;
   const bool ok = ReadFile(device, buffer, length, &count, nullptr) != FALSE;
   if (!ok) remember_os_error();
   return Transfer{ok, count};
+}
+
+Transfer write_usb_within(Handle device, const void* data, std::uint32_t length, std::uint32_t timeout_ms) {
+  return overlapped_within(device, timeout_ms, [&](OVERLAPPED* overlapped) {
+    return WriteFile(device, data, length, nullptr, overlapped) != FALSE;
+  });
+}
+
+Transfer read_usb_within(Handle device, void* buffer, std::uint32_t length, std::uint32_t timeout_ms) {
+  return read_overlapped(device, buffer, length, timeout_ms);
 }
 
 }  // namespace ravo::platform
