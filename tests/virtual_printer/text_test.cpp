@@ -142,6 +142,27 @@ TEST(VirtualPrinterText, EveryCodeTableDrawsAndListsItsUpperHalfAsIconvReadsIt) 
   }
 }
 
+TEST(VirtualPrinterText, ACharacterNoFaceDrawsIsABoxOnPaperAndItselfInTheText) {
+  FontFiles files;
+  files.fallback.clear();  // without the face that covers the BMP, the monospace face has no Hebrew
+  Fonts bare(files);
+  PrinterStatus status;
+  std::vector<Bitmap> pages;
+  Interpreter interpreter(
+      status, bare, {}, [&](Bitmap&& page) { pages.push_back(std::move(page)); }, [](std::span<const std::uint8_t>) {});
+  interpreter.feed(hex("1B 74 24 80 99 0A"));  // CP862: alef, shin
+  interpreter.end_job();
+  EXPECT_FALSE(bare.has_glyph(Face::font_a, U'א'));
+  ASSERT_EQ(pages.size(), 1u);
+  const Bitmap box = bare.cell(Face::font_a, 0x10FFFD);
+  EXPECT_EQ(cell_at(pages[0], 0, 0).dots, box.dots);
+  EXPECT_EQ(cell_at(pages[0], 0, 1).dots, box.dots);
+  const ListingEntry* e = nth_text(interpreter.listing(), 0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->text, "אש");
+  EXPECT_EQ(interpreter.printed_text(), "אש\n");
+}
+
 TEST(VirtualPrinterText, TablesThePrinterLacksAndTheUsersOwnTable) {
   // ESC t 11 is no table here: read as table 0, and the listing says so
   const Job lacking = run(hex("1B 74 0B 82 0A"));
