@@ -252,6 +252,9 @@ TEST(VirtualPrinterText, DoubleByteTextReadsAsIconvReadsGb18030) {
   // a character split between two runs (a command between its bytes) is read whole, in the second run
   const Job split = run(hex("1C 26 C4 1B 45 01 E3 BA C3 1C 2E 0A"));
   EXPECT_EQ(split.text, "你好\n");
+  ASSERT_NE(nth_text(split.listing, 1), nullptr);
+  EXPECT_EQ(nth_text(split.listing, 0)->code_table, -1) << "the lead byte alone printed nothing: listed as bytes";
+  EXPECT_EQ(nth_text(split.listing, 1)->text, "你好");
   // bytes that are no GB18030 character read as U+FFFD
   EXPECT_EQ(run(hex("1C 26 81 7F 1C 2E 0A")).text, "\uFFFD\n");
 

@@ -28,15 +28,14 @@ void Interpreter::on_command(const Command& c) {
   printer_.apply(c);
   bool cut = false;
   std::string run = printer_.printed_text().take_run(cut);
-  if (c.id == CommandId::text) {
+  if (c.id == CommandId::text && run.empty()) {
+    entry.code_table = -1;  // nothing printed from it (a hex dump, a character not yet whole): its bytes are listed
+  } else if (c.id == CommandId::text) {
     entry.text = std::move(run);
     entry.text_cut = cut;
   }
   if (keep && problem) problems_.push_back(entry);
-  if (keep)
-    listing_.push_back(std::move(entry));
-  else
-    problems_.push_back(std::move(entry));
+  (keep ? listing_ : problems_).push_back(std::move(entry));
 }
 
 void Interpreter::feed(std::span<const std::uint8_t> bytes) {
