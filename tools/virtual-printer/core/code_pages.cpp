@@ -1,6 +1,7 @@
 #include "code_pages.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "api/text/code_pages.h"
@@ -48,20 +49,27 @@ char32_t four_byte_character(long linear) {
 
 bool in(std::uint8_t b, std::uint8_t low, std::uint8_t high) { return b >= low && b <= high; }
 
+// The encoder's page for each ESC t number, null where it has none: looked up once, read per character.
+const text::CodePage* encoder_page(int table) {
+  static const auto pages = [] {
+    std::array<const text::CodePage*, 256> p{};
+    for (std::size_t i = 0; i < text::code_page_count; ++i) p[text::code_pages[i].number] = &text::code_pages[i];
+    return p;
+  }();
+  return table >= 0 && table < 256 ? pages[static_cast<std::size_t>(table)] : nullptr;
+}
+
 }  // namespace
 
-bool has_table(int table) {
-  return table == katakana_table || table == user_table ||
-         (table >= 0 && text::find_code_page(static_cast<unsigned>(table)) != nullptr);
-}
+bool has_table(int table) { return table == katakana_table || table == user_table || encoder_page(table); }
 
 char32_t decode_single(int table, std::uint8_t byte) {
   if (byte < 0x80) return byte;
   if (table == katakana_table)
     return in(byte, katakana_first, katakana_last) ? halfwidth_ideographic_full_stop + (byte - katakana_first) : none;
   if (table == user_table) return none;
-  const text::CodePage* page = has_table(table) ? text::find_code_page(static_cast<unsigned>(table)) : nullptr;
-  if (page == nullptr) page = text::find_code_page(0);
+  const text::CodePage* page = encoder_page(table);
+  if (page == nullptr) page = encoder_page(0);
   const char32_t c = page->characters[byte];
   return c != 0 ? c : none;
 }
