@@ -14,6 +14,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,6 +114,47 @@ TEST(VirtualPrinterProgram, CtrlCWritesThePageOfTheOpenJob) {
     ::close(fd);
     const Bitmap page = read_png((dir / "page-0001.png").string());
     EXPECT_EQ(ink_lines(page).size(), 1u);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// The text file and the listing file of a job sent over TCP: the text in four code tables and GB18030,
+// as UTF-8.
+TEST(VirtualPrinterProgram, TextFileAndListingShowTheJobsTextAsUnicode) {
+  const auto dir = std::filesystem::temp_directory_path() / ("ravo-vp-text-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    const std::string text_file = (dir / "text.txt").string(), listing_file = (dir / "listing.txt").string();
+    Child printer({"--tcp", "0", "--bind", "127.0.0.1", "--out", dir.string(), "--text-file", text_file,
+                   "--listing-file", listing_file});
+    ASSERT_TRUE(printer.wait_for_text("ready\n")) << printer.seen;
+    const int port = port_from(printer.seen);
+    ASSERT_GT(port, 0) << printer.seen;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    // Café €3.50 in PC858, Ελλάδα in ISO 8859-7, Москва in Windows-1251, Zürich in Windows-1252, 你好 in GB18030
+    const Bytes job = hex("1B 40 1B 74 13 43 61 66 82 20 D5 33 2E 35 30 0A") +
+                      hex("1B 74 0F C5 EB EB DC E4 E1 0A 1B 74 2E CC EE F1 EA E2 E0 0A") +
+                      hex("1B 74 10 5A FC 72 69 63 68 0A 1C 26 C4 E3 BA C3 1C 2E 0A 1D 56 00");
+    ASSERT_EQ(::write(fd, job.data(), job.size()), static_cast<ssize_t>(job.size()));
+    ::close(fd);
+    ASSERT_TRUE(printer.wait_for_text("page: ")) << printer.seen;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!std::filesystem::exists(listing_file) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto read = [](const std::string& path) {
+      std::ifstream in(path, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(read(text_file), "Café €3.50\nΕλλάδα\nМосква\nZürich\n你好\n");
+    const std::string listing = read(listing_file);
+    for (const char* line : {"\"Café €3.50\" (page 19)", "\"Ελλάδα\" (page 15)", "\"Москва\" (page 46)",
+                             "\"Zürich\" (page 16)", "\"你好\" (GB18030)"})
+      EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
   }
   std::filesystem::remove_all(dir);
 }

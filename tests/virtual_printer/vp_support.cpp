@@ -46,6 +46,7 @@ Job run(const Bytes& bytes, std::uint32_t conditions, std::size_t chunk, int pap
   interpreter.end_job();
   result.listing = interpreter.listing();
   result.problems = interpreter.problems();
+  result.text = interpreter.printed_text();
   return result;
 }
 

@@ -23,6 +23,7 @@ struct Job {
   std::vector<ListingEntry> listing;
   std::vector<ListingEntry> problems;
   PrinterState state;
+  std::string text;  // the printed text, as the text file has it
 };
 
 // The bytes fed in pieces of `chunk` bytes (0: all at once), then the job ended.

@@ -145,6 +145,18 @@ def gb18030_tables():
     return two_byte, runs
 
 
+def gb18030_two_byte_beyond_bmp():
+    """Two-byte codes that iconv reads as characters beyond the BMP: (code, code point), for a reader."""
+    decode = Converter("UTF-32LE", "GB18030")
+    found = []
+    for lead in range(0x81, 0xFF):
+        for trail in [*range(0x40, 0x7F), *range(0x80, 0xFF)]:
+            out = decode.convert(bytes([lead, trail]))
+            if out is not None and len(out) == 4 and int.from_bytes(out, "little") > 0xFFFF:
+                found.append((lead << 8 | trail, int.from_bytes(out, "little")))
+    return found
+
+
 def read_profiles(path):
     rows = []
     with open(path, encoding="utf-8") as table:
@@ -216,6 +228,12 @@ def write_tables(out, profiles):
     for first, last, delta in runs:
         w(f"    {{{first:#06x}, {last:#06x}, {delta}}},\n")
     w("};\nconst std::size_t gb18030_four_byte_run_count = sizeof gb18030_four_byte_runs / sizeof gb18030_four_byte_runs[0];\n\n")
+    w("// Two-byte GB18030 codes that read as characters beyond the BMP.\n")
+    w("const Gb18030Pair gb18030_two_byte_beyond_bmp[] = {\n")
+    for code, cp in gb18030_two_byte_beyond_bmp():
+        w(f"    {{{code:#06x}, {cp:#07x}}},\n")
+    w("};\nconst std::size_t gb18030_two_byte_beyond_bmp_count =\n"
+      "    sizeof gb18030_two_byte_beyond_bmp / sizeof gb18030_two_byte_beyond_bmp[0];\n\n")
     for name, _, _, _, page_numbers, _ in profiles:
         ident = "".join(c if c.isalnum() else "_" for c in name)
         w(f"static const unsigned char profile_{ident}_pages[] = {{{', '.join(map(str, page_numbers))}}};\n")

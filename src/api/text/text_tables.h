@@ -28,6 +28,13 @@ struct Gb18030Run {
 extern const unsigned short gb18030_two_byte[0x10000];
 extern const Gb18030Run gb18030_four_byte_runs[];
 extern const std::size_t gb18030_four_byte_run_count;
+// The few two-byte codes that read as characters beyond the BMP, sorted by code.
+struct Gb18030Pair {
+  unsigned short code;
+  char32_t character;
+};
+extern const Gb18030Pair gb18030_two_byte_beyond_bmp[];
+extern const std::size_t gb18030_two_byte_beyond_bmp_count;
 
 struct PageList {
   const unsigned char* numbers;

@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
   app.add_flag("--listing", options.print_listing, "Print the listing of every command at the end of each job");
   app.add_option("--listing-file", options.listing_file,
                  "Rewrite this file at the end of each job: the job's pages, then its listing");
+  app.add_option("--text-file", options.text_file,
+                 "Rewrite this file at the end of each job: the text it printed, line by line, as UTF-8");
   app.add_option("--state", state,
                  "Printer condition: online, or a comma-separated list of cover-open, paper-near-end, paper-out, "
                  "drawer-open, error")
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
   app.add_option("--state-file", state_file, "Re-read the condition from this file while running");
   app.add_option("--font", options.fonts.monospace, "Monospace font file for fonts A and B")->capture_default_str();
   app.add_option("--cjk-font", options.fonts.cjk, "Font file for double-byte characters")->capture_default_str();
+  app.add_option("--fallback-font", options.fonts.fallback, "Font file for characters the other fonts lack")
+      ->capture_default_str();
   app.add_option("--mac", mac, "MAC address reported to discovery (00-11-22-AA-BB-CC)");
   app.add_option("--ip", ip, "IPv4 address reported to discovery");
   app.add_option("--mask", mask, "Subnet mask reported to discovery");

@@ -92,6 +92,17 @@ void VirtualPrinter::write_listing_file(const std::vector<std::string>& job_page
   if (ec) log("listing not written: " + options_.listing_file + ": " + ec.message());
 }
 
+void VirtualPrinter::write_text_file(const std::string& text) {
+  const std::string partial = options_.text_file + ".partial";
+  {
+    std::ofstream out(partial, std::ios::trunc | std::ios::binary);
+    out << text;
+  }
+  std::error_code ec;
+  std::filesystem::rename(partial, options_.text_file, ec);
+  if (ec) log("text not written: " + options_.text_file + ": " + ec.message());
+}
+
 void VirtualPrinter::finish_job(Interpreter& interpreter) {
   interpreter.end_job();
   ++jobs_;
@@ -103,6 +114,7 @@ void VirtualPrinter::finish_job(Interpreter& interpreter) {
     last_listing_ = interpreter.listing();
     job_pages.swap(unlisted_pages_);
   }
+  if (!options_.text_file.empty()) write_text_file(interpreter.printed_text());
   if (!options_.listing_file.empty()) write_listing_file(job_pages, interpreter.listing());
   if (!listing.empty()) log("listing:\n" + listing);
   const auto& problems = interpreter.problems();

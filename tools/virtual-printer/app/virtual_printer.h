@@ -30,6 +30,8 @@ struct Options {
   // When set, rewritten at the end of every job: "page: PATH" for each page written since the previous
   // job ended, then the job's listing. Written after the pages, so a reader that sees it finds them.
   std::string listing_file;
+  // When set, rewritten at the end of every job: the job's printed text as UTF-8, line by line.
+  std::string text_file;
   FontFiles fonts;
   Faults faults;
   NetworkIdentity identity;
@@ -75,6 +77,7 @@ class VirtualPrinter {
   End serve(int fd, Interpreter& interpreter, std::uint64_t& received);
   void finish_job(Interpreter& interpreter);
   void write_listing_file(const std::vector<std::string>& job_pages, const std::vector<ListingEntry>& entries);
+  void write_text_file(const std::string& text);
   void save_page(Bitmap&& page);
   std::function<void(std::span<const std::uint8_t>)> reply_to(const int& fd);
 

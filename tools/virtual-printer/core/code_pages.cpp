@@ -1,66 +1,77 @@
 #include "code_pages.h"
 
-#include <iconv.h>
-
+#include <algorithm>
 #include <array>
-#include <map>
-#include <mutex>
+#include <memory>
+
+#include "api/text/code_pages.h"
 
 namespace ravo::vprinter {
 
 namespace {
 
-struct Table {
-  int number;
-  const char* iconv_name;
-};
+constexpr char32_t none = 0xFFFD;
 
-// ESC t numbers as the printer's command set numbers them.
-constexpr Table tables[] = {
-    {0, "CP437"},   {2, "CP850"},  {3, "CP860"},  {4, "CP863"},  {5, "CP865"},
-    {16, "CP1252"}, {17, "CP866"}, {18, "CP852"}, {19, "CP858"},
-};
+// JIS X 0201's katakana half, in Unicode's half-width forms from U+FF61 on.
+constexpr std::uint8_t katakana_first = 0xA1, katakana_last = 0xDF;
+constexpr char32_t halfwidth_ideographic_full_stop = 0xFF61;
 
-char32_t convert(iconv_t cd, const char* in, std::size_t in_length) {
-  char32_t out = 0xFFFD;
-  char* in_ptr = const_cast<char*>(in);
-  char* out_ptr = reinterpret_cast<char*>(&out);
-  std::size_t out_left = sizeof out;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &in_ptr, &in_length, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) return 0xFFFD;
-  return out;
+// GB18030 read backwards from the encoder's tables: the character of each two-byte code, indexed by the
+// code less 0x8000 (lead bytes are 0x81-0xFE).
+const char32_t* two_byte_characters() {
+  static const std::unique_ptr<char32_t[]> table = [] {
+    auto t = std::make_unique<char32_t[]>(0x8000);
+    for (char32_t cp = 0xFFFF; cp > 0; --cp)  // downwards, so the lowest character of a code wins
+      if (const unsigned short code = text::gb18030_two_byte[cp]; code >= 0x8000) t[code - 0x8000] = cp;
+    return t;
+  }();
+  return table.get();
 }
 
-using Decoded = std::array<char32_t, 256>;
+// Characters beyond the BMP are one run of four-byte codes from 90 30 81 30 (linear index 189000).
+constexpr long supplementary_first_linear = 189000;
 
-Decoded build(const char* name) {
-  Decoded d{};
-  iconv_t cd = iconv_open("UTF-32LE", name);
-  for (int b = 0; b < 256; ++b) {
-    const char c = static_cast<char>(b);
-    d[b] = cd == reinterpret_cast<iconv_t>(-1) ? static_cast<char32_t>(b < 0x80 ? b : 0xFFFD) : convert(cd, &c, 1);
+char32_t four_byte_character(long linear) {
+  if (linear >= supplementary_first_linear) {
+    const long cp = 0x10000 + linear - supplementary_first_linear;
+    return cp <= 0x10FFFF ? static_cast<char32_t>(cp) : none;
   }
-  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-  return d;
+  // The runs give ascending codes for ascending characters, so they are sorted by linear index too.
+  const auto* begin = text::gb18030_four_byte_runs;
+  const auto* end = begin + text::gb18030_four_byte_run_count;
+  const auto* run = std::upper_bound(
+      begin, end, linear, [](long l, const text::Gb18030Run& r) { return l < static_cast<long>(r.first) + r.delta; });
+  if (run == begin) return none;
+  --run;
+  const long cp = linear - run->delta;
+  return cp <= static_cast<long>(run->last) ? static_cast<char32_t>(cp) : none;
+}
+
+bool in(std::uint8_t b, std::uint8_t low, std::uint8_t high) { return b >= low && b <= high; }
+
+// The encoder's page for each ESC t number, null where it has none: looked up once, read per character.
+const text::CodePage* encoder_page(int table) {
+  static const auto pages = [] {
+    std::array<const text::CodePage*, 256> p{};
+    for (std::size_t i = 0; i < text::code_page_count; ++i) p[text::code_pages[i].number] = &text::code_pages[i];
+    return p;
+  }();
+  return table >= 0 && table < 256 ? pages[static_cast<std::size_t>(table)] : nullptr;
 }
 
 }  // namespace
 
-const char* code_page_name(int table) {
-  for (const Table& t : tables)
-    if (t.number == table) return t.iconv_name;
-  return "CP437";
-}
+bool has_table(int table) { return table == katakana_table || table == user_table || encoder_page(table); }
 
 char32_t decode_single(int table, std::uint8_t byte) {
-  static std::mutex mutex;
-  static std::map<int, Decoded> decoded;
   if (byte < 0x80) return byte;
-  std::lock_guard lock(mutex);
-  const char* name = code_page_name(table);
-  auto it = decoded.find(table);
-  if (it == decoded.end()) it = decoded.emplace(table, build(name)).first;
-  return it->second[byte];
+  if (table == katakana_table)
+    return in(byte, katakana_first, katakana_last) ? halfwidth_ideographic_full_stop + (byte - katakana_first) : none;
+  if (table == user_table) return none;
+  const text::CodePage* page = encoder_page(table);
+  if (page == nullptr) page = encoder_page(0);
+  const char32_t c = page->characters[byte];
+  return c != 0 ? c : none;
 }
 
 int gb18030_length(std::span<const std::uint8_t> b) {
@@ -72,11 +83,20 @@ int gb18030_length(std::span<const std::uint8_t> b) {
 }
 
 char32_t decode_gb18030(std::span<const std::uint8_t> b) {
-  static std::mutex mutex;
-  std::lock_guard lock(mutex);
-  static iconv_t cd = iconv_open("UTF-32LE", "GB18030");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return 0xFFFD;
-  return convert(cd, reinterpret_cast<const char*>(b.data()), b.size());
+  if (b.size() == 2 && in(b[0], 0x81, 0xFE) && (in(b[1], 0x40, 0x7E) || in(b[1], 0x80, 0xFE))) {
+    const unsigned code = (b[0] << 8) | b[1];
+    const auto* pairs = text::gb18030_two_byte_beyond_bmp;
+    const auto* pairs_end = pairs + text::gb18030_two_byte_beyond_bmp_count;
+    const auto* pair = std::find_if(pairs, pairs_end, [code](const text::Gb18030Pair& p) { return p.code == code; });
+    if (pair != pairs_end) return pair->character;
+    const char32_t c = two_byte_characters()[code - 0x8000];
+    return c != 0 ? c : none;
+  }
+  if (b.size() == 4 && in(b[0], 0x81, 0xFE) && in(b[1], 0x30, 0x39) && in(b[2], 0x81, 0xFE) && in(b[3], 0x30, 0x39)) {
+    const long linear = (((b[0] - 0x81) * 10L + (b[1] - 0x30)) * 126 + (b[2] - 0x81)) * 10 + (b[3] - 0x30);
+    return four_byte_character(linear);
+  }
+  return none;
 }
 
 }  // namespace ravo::vprinter

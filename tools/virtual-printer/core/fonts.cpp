@@ -21,10 +21,11 @@ CellSize cell_size(Face face) {
 }
 
 struct Fonts::Impl {
+  // Per Face: its own face, then the fallback face sized for the same cell.
   FT_Library library = nullptr;
-  FT_Face faces[3] = {nullptr, nullptr, nullptr};
-  int baseline[3] = {0, 0, 0};
-  int pixels[3] = {0, 0, 0};
+  FT_Face faces[2][3] = {};
+  int baseline[2][3] = {};
+  int pixels[2][3] = {};
 };
 
 namespace {
@@ -53,22 +54,31 @@ Bitmap box(CellSize cell) {
 
 Fonts::Fonts(const FontFiles& files) : impl_(std::make_unique<Impl>()) {
   if (FT_Init_FreeType(&impl_->library) != 0) return;
-  const std::string* paths[3] = {&files.monospace, &files.monospace, &files.cjk};
-  for (int i = 0; i < 3; ++i) {
-    FT_Face face = nullptr;
-    if (FT_New_Face(impl_->library, paths[i]->c_str(), 0, &face) != 0) continue;
-    impl_->faces[i] = face;
-    size_face(face, cell_size(static_cast<Face>(i)), impl_->pixels[i], impl_->baseline[i]);
-  }
+  const std::string* paths[2][3] = {{&files.monospace, &files.monospace, &files.cjk},
+                                    {&files.fallback, &files.fallback, &files.fallback}};
+  for (int level = 0; level < 2; ++level)
+    for (int i = 0; i < 3; ++i) {
+      FT_Face face = nullptr;
+      if (paths[level][i]->empty() || FT_New_Face(impl_->library, paths[level][i]->c_str(), 0, &face) != 0) continue;
+      impl_->faces[level][i] = face;
+      size_face(face, cell_size(static_cast<Face>(i)), impl_->pixels[level][i], impl_->baseline[level][i]);
+    }
 }
 
 Fonts::~Fonts() {
-  for (FT_Face face : impl_->faces)
-    if (face) FT_Done_Face(face);
+  for (auto& level : impl_->faces)
+    for (FT_Face face : level)
+      if (face) FT_Done_Face(face);
   if (impl_->library) FT_Done_FreeType(impl_->library);
 }
 
-bool Fonts::loaded(Face face) const { return impl_->faces[static_cast<int>(face)] != nullptr; }
+bool Fonts::loaded(Face face) const { return impl_->faces[0][static_cast<int>(face)] != nullptr; }
+
+bool Fonts::has_glyph(Face face, char32_t code) const {
+  for (FT_Face f : {impl_->faces[0][static_cast<int>(face)], impl_->faces[1][static_cast<int>(face)]})
+    if (f && FT_Get_Char_Index(f, code) != 0) return true;
+  return false;
+}
 
 const Bitmap& Fonts::cell(Face which, char32_t code) {
   const std::uint64_t key = (static_cast<std::uint64_t>(which) << 32) | code;
@@ -76,8 +86,14 @@ const Bitmap& Fonts::cell(Face which, char32_t code) {
   if (cache_.size() >= 20000) cache_.clear();  // a receipt uses few characters; a stream of every one is kept bounded
   const CellSize size = cell_size(which);
   Bitmap b(size.width, size.height);
-  FT_Face face = impl_->faces[static_cast<int>(which)];
-  const FT_UInt index = face ? FT_Get_Char_Index(face, code) : 0;
+  int level = 0;
+  FT_Face face = impl_->faces[0][static_cast<int>(which)];
+  FT_UInt index = face ? FT_Get_Char_Index(face, code) : 0;
+  if (index == 0 && impl_->faces[1][static_cast<int>(which)]) {
+    level = 1;
+    face = impl_->faces[1][static_cast<int>(which)];
+    index = FT_Get_Char_Index(face, code);
+  }
   if (code == U' ' || code == 0x3000) {
     // blank cell
   } else if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 ||
@@ -86,11 +102,15 @@ const Bitmap& Fonts::cell(Face which, char32_t code) {
   } else {
     const FT_GlyphSlot g = face->glyph;
     const int advance = static_cast<int>(g->advance.x >> 6);
-    const int left = g->bitmap_left + std::max(0, (size.width - advance) / 2);
-    const int top = impl_->baseline[static_cast<int>(which)] - g->bitmap_top;
+    const int ink = static_cast<int>(g->bitmap.width);
+    // A glyph wider than the cell (a full-width one) is narrowed to fit rather than cut off.
+    const bool narrow = ink > size.width;
+    const int left = narrow ? 0 : g->bitmap_left + std::max(0, (size.width - advance) / 2);
+    const int top = impl_->baseline[level][static_cast<int>(which)] - g->bitmap_top;
     for (unsigned row = 0; row < g->bitmap.rows; ++row)
       for (unsigned col = 0; col < g->bitmap.width; ++col) {
-        const int x = left + static_cast<int>(col), y = top + static_cast<int>(row);
+        const int column = narrow ? static_cast<int>(col) * size.width / ink : static_cast<int>(col);
+        const int x = left + column, y = top + static_cast<int>(row);
         if (b.inside(x, y) && g->bitmap.buffer[row * g->bitmap.pitch + col] >= 128) b.at(x, y) = 1;
       }
   }

@@ -10,10 +10,32 @@ Interpreter::Interpreter(PrinterStatus& status, Fonts& fonts, const InterpreterO
 
 void Interpreter::on_command(const Command& c) {
   ++commands_;
-  if (options_.keep_listing && listing_.size() < options_.max_listing) listing_.push_back(make_entry(c));
-  if ((c.id == CommandId::unknown || c.completion != Completion::complete) && problems_.size() < 10000)
-    problems_.push_back(make_entry(c));
+  const bool keep = options_.keep_listing && listing_.size() < options_.max_listing;
+  const bool problem = (c.id == CommandId::unknown || c.completion != Completion::complete) && problems_.size() < 10000;
+  if (!keep && !problem) {
+    printer_.apply(c);
+    bool cut = false;
+    printer_.printed_text().take_run(cut);  // the next run starts afresh
+    return;
+  }
+  ListingEntry entry = make_entry(c);
+  if (c.id == CommandId::text) {  // read in the tables in force before the run
+    const PrinterState& s = printer_.state();
+    entry.code_table = s.code_table;
+    entry.international = s.international;
+    entry.double_byte = s.kanji;
+  }
   printer_.apply(c);
+  bool cut = false;
+  std::string run = printer_.printed_text().take_run(cut);
+  if (c.id == CommandId::text && run.empty()) {
+    entry.code_table = -1;  // nothing printed from it (a hex dump, a character not yet whole): its bytes are listed
+  } else if (c.id == CommandId::text) {
+    entry.text = std::move(run);
+    entry.text_cut = cut;
+  }
+  if (keep && problem) problems_.push_back(entry);
+  (keep ? listing_ : problems_).push_back(std::move(entry));
 }
 
 void Interpreter::feed(std::span<const std::uint8_t> bytes) {
@@ -28,6 +50,7 @@ void Interpreter::end_job() {
 }
 
 void Interpreter::start_job() {
+  printer_.printed_text().start_job();
   listing_.clear();
   problems_.clear();
   commands_ = 0;

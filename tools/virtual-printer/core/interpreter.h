@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "listing.h"
@@ -34,6 +35,8 @@ class Interpreter {
   // Unknown, malformed, truncated and oversized commands, always kept.
   const std::vector<ListingEntry>& problems() const { return problems_; }
   std::uint64_t commands() const { return commands_; }
+  // The job's printed text as UTF-8, line by line.
+  std::string printed_text() { return printer_.printed_text().job_text(); }
 
  private:
   void on_command(const Command& c);

@@ -3,13 +3,34 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "code_pages.h"
 #include "parser.h"
 
 namespace ravo::vprinter {
 
 namespace {
+
 constexpr std::size_t head_bytes = 12;
+
+// "Café €3.50" (page 19): the characters printed, and what they were read in.
+std::string quoted_text(const ListingEntry& e) {
+  std::string out = "\"";
+  for (const char c : e.text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += e.text_cut ? "...\" (" : "\" (";
+  if (e.double_byte) {
+    out += "GB18030";
+  } else {
+    out += "page " + std::to_string(e.code_table);
+    if (!has_table(e.code_table)) out += ", not held: read as page 0";
+  }
+  if (e.international != 0) out += ", set " + std::to_string(e.international);
+  return out + ")";
 }
+
+}  // namespace
 
 ListingEntry make_entry(const Command& c) {
   ListingEntry e;
@@ -33,7 +54,9 @@ std::string format_entry(const ListingEntry& e) {
   }
   if (e.length > shown) bytes += "...";
   std::string meaning(vprinter::meaning(e.id));
-  if (e.id == CommandId::text) {
+  if (e.id == CommandId::text && e.code_table >= 0) {
+    meaning = quoted_text(e);
+  } else if (e.id == CommandId::text) {
     meaning.assign(1, '"');
     for (const std::uint8_t c : e.head) meaning += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '.';
     meaning += e.length > e.head.size() ? "...\"" : "\"";

@@ -16,10 +16,18 @@ struct ListingEntry {
   std::uint64_t length = 0;
   CommandId id = CommandId::unknown;
   Completion completion = Completion::complete;
+  // Print data as the printer read it: its characters as UTF-8 (at most 64, cut tells whether there were
+  // more) and the tables in force. code_table is -1 in a listing made without printing.
+  std::string text;
+  bool text_cut = false;
+  int code_table = -1;
+  int international = 0;
+  bool double_byte = false;
 };
 
 ListingEntry make_entry(const Command& command);
-// One line: offset, bytes, mnemonic, meaning (print data is shown as text).
+// One line: offset, bytes, mnemonic, meaning (print data is shown as its characters, with the code table
+// they were read in: text "Café €3.50" (page 19)).
 std::string format_entry(const ListingEntry& entry);
 std::string format_listing(const std::vector<ListingEntry>& entries);
 

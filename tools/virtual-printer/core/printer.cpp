@@ -610,7 +610,8 @@ void Printer::text(Bytes bytes) {
       }
       lead_.clear();
     }
-    if (s.user_characters && user_glyphs_[byte]) {
+    const bool user_page = s.code_table == user_table && byte >= 0x80;
+    if ((s.user_characters || user_page) && user_glyphs_[byte]) {
       put_character(byte, false, &*user_glyphs_[byte]);
       continue;
     }
@@ -648,6 +649,7 @@ void Printer::put_character(char32_t code, bool double_byte, const Bitmap* user_
       for (int x = 0; x < cell.width; ++x) cell.at(x, y) = 1;
   if (s.reverse) invert(cell);
   add_item(std::move(cell));
+  printed_.character(user_glyph ? no_character : code);  // after add_item: on the line it went to
 }
 
 void Printer::add_item(Bitmap&& dots) {
@@ -691,6 +693,7 @@ void Printer::print_line(std::optional<int> advance) {
     if (!state_.page_mode) t.grow_to(cursor() + height);
     print_onto(t, line, area_left(), cursor());
   }
+  printed_.line_end();
   cursor() += advance ? *advance : std::max(height, state_.line_spacing);
   if (!state_.page_mode) paper_.grow_to(paper_y_);
   line_.clear();

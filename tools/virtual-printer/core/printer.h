@@ -13,6 +13,7 @@
 #include "bitmap.h"
 #include "command.h"
 #include "fonts.h"
+#include "printed_text.h"
 #include "status.h"
 
 namespace ravo::vprinter {
@@ -84,6 +85,8 @@ class Printer {
   // The paper printed so far and not yet cut.
   const Bitmap& paper() const { return paper_; }
   int paper_position() const { return paper_y_; }
+  // The text printed, as Unicode.
+  PrintedText& printed_text() { return printed_; }
 
  private:
   struct Item {
@@ -143,6 +146,7 @@ class Printer {
   int macro_depth_ = 0;
   std::vector<std::uint8_t> hex_pending_;
   std::uint32_t status_version_seen_ = 0;
+  PrintedText printed_;
 };
 
 }  // namespace ravo::vprinter

@@ -1,0 +1,71 @@
+#include "printed_text.h"
+
+namespace ravo::vprinter {
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = no_character;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+void PrintedText::character(char32_t c) {
+  if (run_characters_ < max_run_characters) {
+    append_utf8(run_, c);
+    ++run_characters_;
+  } else {
+    run_cut_ = true;
+  }
+  if (lines_.size() + line_.size() < max_job_bytes)
+    append_utf8(line_, c);
+  else
+    job_cut_ = true;
+}
+
+void PrintedText::line_end() {
+  if (lines_.size() + line_.size() < max_job_bytes) {
+    lines_ += line_;
+    lines_ += '\n';
+  } else {
+    job_cut_ = true;
+  }
+  line_.clear();
+}
+
+std::string PrintedText::take_run(bool& cut) {
+  cut = run_cut_;
+  std::string run;
+  run.swap(run_);
+  run_characters_ = 0;
+  run_cut_ = false;
+  return run;
+}
+
+std::string PrintedText::job_text() const {
+  std::string text = lines_ + line_;
+  if (job_cut_) text += "\n[the rest of the job's text is not kept]\n";
+  return text;
+}
+
+void PrintedText::start_job() {
+  run_.clear();
+  run_characters_ = 0;
+  run_cut_ = false;
+  lines_.clear();
+  line_.clear();
+  job_cut_ = false;
+}
+
+}  // namespace ravo::vprinter
