@@ -65,3 +65,14 @@ def test_the_readme_example_stops_at_a_printer_without_paper(virtual_printer):
                          env=dict(os.environ, PYTHONPATH=os.path.dirname(PACKAGE)))
     assert run.returncode == 3, run.stderr
     assert run.stdout.startswith("printer: offline") and "paper out" in run.stdout
+
+
+def test_the_readme_shows_the_example():
+    with open(os.path.join(os.path.dirname(os.path.dirname(PACKAGE)), "README.md"), encoding="utf-8") as readme:
+        text = readme.read()
+    section = text[text.index("\n## Python\n"):]
+    shown = section[section.index("```python\n") + len("```python\n"):]
+    shown = shown[:shown.index("```\n")]
+    with open(EXAMPLE, encoding="utf-8") as example:
+        code = example.read()
+    assert shown == code[code.index("import sys"):]
