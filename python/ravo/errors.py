@@ -1,5 +1,8 @@
 """libravo's results as exceptions."""
 
+import os
+import sys
+
 from . import constants
 from ._library import lib
 
@@ -38,7 +41,6 @@ class RavoOSError(RavoError, OSError):
 
     @staticmethod
     def _os_arguments(os_error, text):
-        import sys
         if not os_error:
             return (None, text)
         if sys.platform == "win32":
@@ -48,7 +50,6 @@ class RavoOSError(RavoError, OSError):
     def __str__(self):
         detail = ""
         if self.os_error:
-            import os
             detail = ": " + (os.strerror(self.os_error) if self.errno == self.os_error else "system error %d"
                              % self.os_error)
         return "%s (%d)%s" % (self.text, self.code, detail)

@@ -2,6 +2,7 @@
 
 import ctypes
 import dataclasses
+import threading
 
 from ._library import STATUS_FLAGS, CStatus, lib
 from .errors import check
@@ -52,16 +53,24 @@ class Printer:
         handle = ctypes.c_void_p()
         check(lib.ravo_open(uri.encode("utf-8"), timeout, ctypes.byref(handle)), lambda: lib.ravo_os_error(None))
         self._handle = handle
+        self._calls = 0  # calls under way, which a close waits for: libravo frees the printer it closes
+        self._state = threading.Condition()
         self.uri = uri
         self.timeout = timeout
 
-    def _h(self):
-        if self._handle is None:
-            raise ValueError("the printer is closed")
-        return self._handle
-
-    def _check(self, result):
-        return check(result, lambda: lib.ravo_os_error(self._handle))
+    def _call(self, function, *arguments):
+        """function(printer, *arguments), its failure raised with the printer's system error."""
+        with self._state:
+            if self._handle is None:
+                raise ValueError("the printer is closed")
+            handle = self._handle
+            self._calls += 1
+        try:
+            return check(function(handle, *arguments), lambda: lib.ravo_os_error(handle))
+        finally:
+            with self._state:
+                self._calls -= 1
+                self._state.notify_all()
 
     def _ms(self, timeout):
         return self.timeout if timeout is None else timeout
@@ -71,10 +80,15 @@ class Printer:
         return self._handle is None
 
     def close(self):
-        """Ends a transfer under way and closes the printer."""
-        if self._handle is not None:
+        """Ends the transfers under way (they raise RavoError ERR_CANCELLED) and closes the printer."""
+        with self._state:
+            if self._handle is None:
+                return
             handle, self._handle = self._handle, None
-            lib.ravo_close(handle)
+            while self._calls:
+                lib.ravo_cancel(handle)
+                self._state.wait(0.05)  # a cancel that came before its transfer began is sent again
+        lib.ravo_close(handle)
 
     def __del__(self):
         if getattr(self, "_handle", None) is not None:
@@ -90,24 +104,29 @@ class Printer:
         """Sends the bytes; RavoTimeoutError when the printer did not take them all in time (what went
         before stays sent)."""
         data = bytes(data)
-        self._check(lib.ravo_write(self._h(), data, len(data), self._ms(timeout)))
+        self._call(lib.ravo_write, data, len(data), self._ms(timeout))
 
     def read(self, size=256, timeout=None):
         """What the printer sent, up to size bytes, as soon as any came."""
+        if size < 1:
+            raise ValueError("a read needs room for a byte")
         buffer = ctypes.create_string_buffer(size)
-        count = self._check(lib.ravo_read(self._h(), buffer, size, self._ms(timeout)))
+        count = self._call(lib.ravo_read, buffer, size, self._ms(timeout))
         return buffer.raw[:count]
 
     def status(self, timeout=None):
         """Asks for the four real-time statuses and decodes them, all within the time-out."""
         status = CStatus()
-        self._check(lib.ravo_query_status(self._h(), self._ms(timeout), ctypes.byref(status)))
+        self._call(lib.ravo_query_status, self._ms(timeout), ctypes.byref(status))
         return Status._from_c(status)
 
     def send(self, job, timeout=None):
         """Writes the job's bytes in one write."""
-        self._check(lib.ravo_send(self._h(), job._h(), self._ms(timeout)))
+        self._call(lib.ravo_send, job._h(), self._ms(timeout))
 
     def cancel(self):
         """From another thread: the write or read under way ends with RavoError ERR_CANCELLED."""
-        self._check(lib.ravo_cancel(self._h()))
+        with self._state:
+            if self._handle is None:
+                raise ValueError("the printer is closed")
+            check(lib.ravo_cancel(self._handle))

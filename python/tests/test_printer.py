@@ -158,3 +158,30 @@ def test_a_closed_printer_refuses_calls(tmp_path):
         printer.write(b"x")
     with pytest.raises(ValueError):
         printer.send(ravo.Job())
+
+
+def test_close_ends_the_calls_under_way_before_freeing_the_printer(virtual_printer):
+    printer = ravo.Printer(virtual_printer("--status-never").uri, timeout=3000)
+    errors = []
+
+    def wait_for_status():
+        try:
+            printer.status(timeout=20000)
+        except (ravo.RavoError, ValueError) as error:
+            errors.append(error)
+
+    waiters = [threading.Thread(target=wait_for_status) for _ in range(3)]
+    for waiter in waiters:
+        waiter.start()
+    time.sleep(0.3)
+    started = time.monotonic()
+    printer.close()
+    took = time.monotonic() - started
+    for waiter in waiters:
+        waiter.join(10)
+    assert took < 5
+    assert [e.code for e in errors if isinstance(e, ravo.RavoError)] == [ravo.ERR_CANCELLED] * 3
+    with pytest.raises(ValueError):
+        printer.status()
+    with pytest.raises(ValueError):
+        printer.cancel()
