@@ -15,8 +15,9 @@ rm -rf "$work/src/tests"
 "$work/env/bin/pip" install --no-index --no-build-isolation --quiet --disable-pip-version-check "$work/src"
 cd "$work"
 RAVO_LIBRARY=$library "$work/env/bin/python" -c '
-import sys, ravo
+import importlib.metadata, sys, ravo
 assert ravo.__file__.startswith(sys.prefix), ravo.__file__
+assert importlib.metadata.version("ravo") == ravo.version(), importlib.metadata.version("ravo")
 job = ravo.Job("58mm").text("pip\n").cut()
 assert job.bytes() == b"\x1b\x40pip\n\x1d\x56\x41\x00", job.bytes()
 print("installed", ravo.__file__, "libravo", ravo.version())
