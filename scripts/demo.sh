@@ -1,9 +1,10 @@
 #!/bin/sh
-# Builds everything (Linux library, Windows DLL, virtual printer, demo), starts the virtual printer on a
-# free loopback port, prints the demo receipt on it through the Net family (or, with --serial, through
-# the Com family on the printer's pseudo-terminal), stops the printer and leaves the page as
-# build/default/receipt.png. The demo writes its logo as a picture file, build/default/demo/logo.bmp,
-# which the library stores in the printer and prints from there.
+# Builds what the demo runs (the Linux library, libravo, the virtual printer, the demo program and
+# ravoprint), starts the virtual printer on a free loopback port, prints the demo receipt on it through the
+# Net family (or, with --serial, through the Com family on the printer's pseudo-terminal), asks it for
+# its status with ravoprint, stops the printer and leaves the page as build/default/receipt.png. The demo
+# writes its logo as a picture file, build/default/demo/logo.bmp, which the library stores in the printer
+# and prints from there. The Windows DLL, Wine and the tests are the test command's (scripts/test.sh).
 set -eu
 cd "$(dirname "$0")/.."
 transport=tcp
@@ -13,9 +14,13 @@ case "${1:-}" in
   *) echo "usage: scripts/demo.sh [--serial]" >&2; exit 2 ;;
 esac
 
-sh scripts/install-deps.sh
-cmake --preset default
-cmake --build --preset default -j 6
+sh scripts/install-deps.sh demo
+cmake --preset demo
+# ravoprint is built once the tree has it.
+targets="RavoPrinterDll ravo ravo-virtual-printer receipt_demo"
+if ninja -C build/default -t targets all | grep -q '^ravoprint:'; then targets="$targets ravoprint"; fi
+echo "Building: $targets"
+cmake --build --preset demo --target $targets
 
 build=build/default
 run="$build/demo"
@@ -43,12 +48,24 @@ done
 if [ "$transport" = tcp ]; then
   port=$(sed -n 's/^tcp: listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$run/printer.log")
   set -- --port "$port"
+  uri="tcp://127.0.0.1:$port"
 else
-  set -- --serial "$(sed -n 's/^pty: //p' "$run/printer.log")"
+  pty=$(sed -n 's/^pty: //p' "$run/printer.log")
+  set -- --serial "$pty"
+  uri="serial:$pty"
 fi
 "$build/tools/demo/receipt_demo" "$@" --logo "$run/logo.bmp" --listing "$run/listing.txt" --out "$build/receipt.png"
+
+ravoprint=$(find "$build/tools" -name ravoprint -type f -perm -u+x 2>/dev/null | head -n 1)
+status=""
+if [ -n "$ravoprint" ]; then
+  # Exit code 3: the printer answers but is not ready; the line says why.
+  status=$("$ravoprint" status "$uri" 2>&1) || true
+fi
 
 kill -INT "$printer" 2>/dev/null || true
 wait "$printer" 2>/dev/null || true
 trap - EXIT INT TERM
 echo "Printer log: $run/printer.log"
+echo "Receipt: $build/receipt.png"
+if [ -n "$ravoprint" ]; then echo "ravoprint status $uri: $status"; fi
