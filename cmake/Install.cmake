@@ -25,11 +25,11 @@ function(ravo_install_pkgconfig template name)
   install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()
 
-# A version file beside each CMake package: find_package(RavoPrinterDll 0.1) and find_package(ravo 0.1).
-# Before 1.0 a minor version may change the interface, hence SameMinorVersion.
+# A version file beside each CMake package: find_package(RavoPrinterDll 0.1) and find_package(ravo 0.2).
+# A later minor version only adds (the DLL's export table never changes), so any earlier one is met.
 function(ravo_install_package_version package)
   write_basic_package_version_file(${CMAKE_BINARY_DIR}/cmake/${package}ConfigVersion.cmake
-    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
   install(FILES ${CMAKE_BINARY_DIR}/cmake/${package}ConfigVersion.cmake
           DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/${package})
 endfunction()

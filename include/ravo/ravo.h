@@ -42,7 +42,8 @@ extern "C" {
 /* The project's version, "MAJOR.MINOR.PATCH". */
 RAVO_PUBLIC const char* ravo_version(void);
 
-/* The words for a result: never NULL; "unknown result" for a value that is none of the above. */
+/* The words for a result: never NULL; "success" for RAVO_OK and for any count (> 0), "unknown result"
+ * for a negative value that is none of the above. */
 RAVO_PUBLIC const char* ravo_strerror(int result);
 
 /* Printers. A printer is opened from a URI:

@@ -17,6 +17,6 @@ def version():
     return _lib.ravo_version().decode()
 
 
-__version__ = "0.1.0"
+__version__ = "0.2.0"
 __all__ = ["Job", "Printer", "Status", "NetworkPrinter", "RavoError", "RavoOSError", "RavoTimeoutError",
            "discover", "set_network", "strerror", "version"]
