@@ -156,7 +156,8 @@ int Printer::fail(int result, int os_error) {
 
 void Printer::begin_transfer() {
   cancelled_.store(false, std::memory_order_relaxed);
-  if (!signalled_.exchange(false)) return;
+  // A plain load first: the exchange, a locked instruction, only after a cancel.
+  if (!signalled_.load(std::memory_order_relaxed) || !signalled_.exchange(false)) return;
   platform::clear_cancel(cancel_);
   if (device_ != nullptr) platform::resume_after_interrupt(device_);
 }
@@ -220,11 +221,13 @@ int Printer::read_tcp(void* buffer, std::size_t capacity, int timeout_ms) {
 }
 
 int Printer::write_device(const unsigned char* data, std::size_t length, int timeout_ms) {
-  const Clock::time_point start = Clock::now();
+  // The clock is read only when there is more than one piece: the first has the whole time-out, and a
+  // job in one piece (most receipts) costs one write and nothing else.
+  const Clock::time_point start = length > device_chunk ? Clock::now() : Clock::time_point{};
   std::size_t sent = 0;
   while (sent < length) {
     // 0 would mean no time-out to the platform: "do not wait" is the shortest wait it has.
-    const int left = timeout_ms == 0 ? 1 : time_left(start, timeout_ms);
+    const int left = timeout_ms == 0 ? 1 : sent == 0 ? timeout_ms : time_left(start, timeout_ms);
     if (left == 0) return fail(Result::err_timeout, 0);
     const std::size_t piece = length - sent < device_chunk ? length - sent : device_chunk;
     const auto wait = static_cast<std::uint32_t>(left);

@@ -7,6 +7,11 @@ namespace ravo::platform {
 
 namespace {
 
+// Initial-exec on ELF: every transfer clears the record, and the general model's lookup of a shared
+// library's thread-local variable would cost more than the rest of a small write's own work.
+#if defined(__ELF__)
+[[gnu::tls_model("initial-exec")]]
+#endif
 thread_local int recorded = 0;
 
 }  // namespace
