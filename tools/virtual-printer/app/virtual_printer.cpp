@@ -18,7 +18,7 @@ namespace ravo::vprinter {
 namespace {
 constexpr int poll_ms = 100;
 constexpr std::size_t read_buffer = 64 * 1024;
-constexpr long feed_slice = 4096;
+constexpr long feed_slice = 256;
 constexpr int answer_buffer = 16 * 1024;
 constexpr std::size_t max_http_connections = 16;
 }  // namespace
