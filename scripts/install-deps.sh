@@ -7,7 +7,8 @@ packages="cmake ninja-build g++ python3 libgtest-dev googletest binutils
   llvm clang lld iproute2
   libclang-rt-dev pkg-config libpng-dev libfreetype-dev libzint-dev libzxing-dev libcli11-dev libbenchmark-dev
   libjpeg62-turbo-dev libgif-dev libspng-dev libstb-dev
-  fonts-dejavu-core fonts-wqy-zenhei"
+  fonts-dejavu-core fonts-wqy-zenhei
+  chromium"
 
 missing=""
 for package in $packages; do
