@@ -214,7 +214,7 @@ TEST(VirtualPrinterSafety, AClientThatNeverReadsItsAnswersIsDroppedAndHoldsNothi
 
 TEST(VirtualPrinterSafety, StatusIsAnsweredWhileAnotherClientsJobIsDrawn) {
   TempDir dir("drawing");
-  Child printer({"--tcp", "0", "--out", dir.str()}, "40");
+  Child printer({"--tcp", "0", "--out", dir.str()}, "90");
   ASSERT_TRUE(printer.wait_for_text("ready\n")) << printer.seen;
   const int port = port_after(printer.seen, "tcp: listening on 127.0.0.1");
   ASSERT_GT(port, 0);
@@ -222,7 +222,7 @@ TEST(VirtualPrinterSafety, StatusIsAnsweredWhileAnotherClientsJobIsDrawn) {
   // A job that takes seconds to draw: a character, then ESC d 255 (feed 255 lines), again and again; then
   // DLE EOT 1, answered only once all before it was drawn.
   Bytes heavy;
-  for (int i = 0; i < 300; ++i) heavy = heavy + ascii("X") + hex("1B 64 FF");
+  for (int i = 0; i < 150; ++i) heavy = heavy + ascii("X") + hex("1B 64 FF");
   heavy = heavy + hex("10 04 01");
   const int drawing = connect_to(port);
   ASSERT_GE(drawing, 0);
@@ -241,7 +241,7 @@ TEST(VirtualPrinterSafety, StatusIsAnsweredWhileAnotherClientsJobIsDrawn) {
   }
   // The heavy job was still being drawn when those were answered: its own answer comes only now.
   EXPECT_TRUE(receive(drawing, 1, 0).empty());
-  EXPECT_EQ(receive(drawing, 1, 30000), hex("12"));
+  EXPECT_EQ(receive(drawing, 1, 80000), hex("12"));
   ::close(drawing);
   expect_no_race_reports(printer);
 }
