@@ -276,7 +276,7 @@ TEST(VirtualPrinterSafety, ClientsOneAfterAnotherAndManyAtOnceAreAllServed) {
   const auto plain = ink_lines(read_png(dir.str() + "/page-0002.png"));
   ASSERT_EQ(tall.size(), 1u);
   ASSERT_EQ(plain.size(), 1u);
-  EXPECT_GT(tall[0].height(), plain[0].height() * 3 / 2);
+  EXPECT_GT(tall[0].height(), plain[0].height() * 3 / 2) << tall[0].height() << " " << plain[0].height();
 
   // More at once than are served at once (eight): the others wait their turn, none is dropped.
   constexpr int crowd = 20;

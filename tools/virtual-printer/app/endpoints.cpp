@@ -157,6 +157,11 @@ bool write_all_within(int fd, const void* data, std::size_t size, int timeout_ms
   return true;
 }
 
+bool peer_closed(int fd) {
+  pollfd p{fd, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
+
 void limit_send_buffer(int fd, int bytes) { ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes); }
 
 int accept_connection(int listener, int timeout_ms) {

@@ -26,6 +26,8 @@ long read_some(int fd, void* buffer, std::size_t size);
 bool write_all(int fd, const void* data, std::size_t size);
 // As write_all, but gives up (false) when the other side has taken nothing for timeout_ms, or once stop is set.
 bool write_all_within(int fd, const void* data, std::size_t size, int timeout_ms, const std::atomic<bool>& stop);
+// The other side closed its end (what it sent may still be unread).
+bool peer_closed(int fd);
 // Keeps a connection's kernel send buffer small, so that a reader who stops is noticed soon.
 void limit_send_buffer(int fd, int bytes);
 int accept_connection(int listener, int timeout_ms);

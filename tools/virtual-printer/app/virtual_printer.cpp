@@ -85,21 +85,31 @@ struct VirtualPrinter::Lane {
   Interpreter interpreter;
 };
 
-std::unique_ptr<VirtualPrinter::Lane> VirtualPrinter::take_lane() {
-  {
-    std::lock_guard lock(mutex_);
-    if (!idle_lanes_.empty()) {
-      auto lane = std::move(idle_lanes_.back());
-      idle_lanes_.pop_back();
-      return lane;
-    }
+std::unique_ptr<VirtualPrinter::Lane> VirtualPrinter::take_lane(int connection) {
+  std::unique_lock lock(mutex_);
+  // A client who comes right after another one closed meets the printer that one left, even when its
+  // thread has not finished the job yet: a connection whose peer has closed hands its lane back soon (a
+  // heavy job still being drawn for a peer that left is not waited for longer than half a second).
+  const auto closing = [this] { return std::any_of(busy_connections_.begin(), busy_connections_.end(), peer_closed); };
+  lane_returned_.wait_for(lock, std::chrono::milliseconds(500),
+                          [&] { return !idle_lanes_.empty() || stopping_ || !closing(); });
+  if (connection >= 0) busy_connections_.push_back(connection);
+  if (!idle_lanes_.empty()) {
+    auto lane = std::move(idle_lanes_.back());
+    idle_lanes_.pop_back();
+    return lane;
   }
+  lock.unlock();
   return std::make_unique<Lane>(*this, options_);
 }
 
-void VirtualPrinter::give_back(std::unique_ptr<Lane> lane) {
-  std::lock_guard lock(mutex_);
-  idle_lanes_.push_back(std::move(lane));
+void VirtualPrinter::give_back(std::unique_ptr<Lane> lane, int connection) {
+  {
+    std::lock_guard lock(mutex_);
+    std::erase(busy_connections_, connection);
+    idle_lanes_.push_back(std::move(lane));
+  }
+  lane_returned_.notify_all();
 }
 
 void VirtualPrinter::save_page(Lane& lane, Bitmap&& page) {
@@ -264,7 +274,7 @@ void VirtualPrinter::run_tcp(int listener) {
 
 void VirtualPrinter::serve_connection(int fd) {
   limit_send_buffer(fd, answer_buffer);
-  std::unique_ptr<Lane> lane = take_lane();
+  std::unique_ptr<Lane> lane = take_lane(fd);
   lane->fd = fd;
   lane->drop_unread = true;
   lane->unread = false;
@@ -278,9 +288,9 @@ void VirtualPrinter::serve_connection(int fd) {
   if (end == End::idle) log("tcp: nothing sent for " + std::to_string(options_.idle_timeout_s) + " s: closed");
   finish_job(*lane, received);
   lane->fd = -1;
+  give_back(std::move(lane), fd);  // before the close, so that the number is not someone else's by then
   close_fd(fd);
   log("tcp: closed after " + std::to_string(received) + " bytes");
-  give_back(std::move(lane));
 }
 
 std::string VirtualPrinter::start_pty(const std::string& tag, std::string& path) {

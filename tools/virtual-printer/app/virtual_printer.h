@@ -5,6 +5,7 @@
 // view over HTTP. Usable in-process by tests as well as by the program.
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -80,8 +81,9 @@ class VirtualPrinter {
   // An interpreter with its fonts and the connection it serves; kept for the next connection when one ends,
   // so clients one after another meet the same printer state.
   struct Lane;
-  std::unique_ptr<Lane> take_lane();
-  void give_back(std::unique_ptr<Lane> lane);
+  // connection: the TCP connection the lane is for (-1: none); give_back is told it again.
+  std::unique_ptr<Lane> take_lane(int connection);
+  void give_back(std::unique_ptr<Lane> lane, int connection);
 
   void run_tcp(int listener);
   void serve_connection(int fd);
@@ -108,6 +110,8 @@ class VirtualPrinter {
   JobLog job_log_;
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<Lane>> idle_lanes_;
+  std::vector<int> busy_connections_;  // the TCP connections whose lanes are out
+  std::condition_variable lane_returned_;
   std::vector<std::thread> threads_;
   std::vector<std::string> pages_;
   std::vector<ListingEntry> last_listing_;
