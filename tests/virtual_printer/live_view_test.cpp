@@ -253,6 +253,25 @@ TEST_F(LiveViewServer, BadRequestsAreAnsweredAndTheServerGoesOn) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(http_exchange(http_, c.request, 7000).status, c.status) << c.request.substr(0, 40);
+  // Noise, and requests cut at every length: each is refused with a 4xx and none takes the server down.
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int i = 0; i < 40; ++i) {
+    std::string noise(next() % 300, '\0');
+    for (char& ch : noise) ch = static_cast<char>(next() >> 24);
+    noise += "\r\n\r\n";
+    const int status = http_exchange(http_, noise, 3000).status;
+    EXPECT_TRUE(status >= 400 && status < 500) << i << ": " << status;
+  }
+  const std::string whole = "POST /status HTTP/1.1\r\nContent-Length: 6\r\n\r\nonline";
+  for (std::size_t cut = 0; cut < whole.size(); cut += 7) {
+    const int fd = connect_to(http_);
+    ::send(fd, whole.data(), cut, MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);  // its side closed early: answered 400, or nothing when it sent nothing
+    const std::string reply = read_for(fd, 2000);
+    EXPECT_TRUE(cut == 0 ? reply.empty() : reply.starts_with("HTTP/1.1 400")) << cut << ": " << reply;
+    ::close(fd);
+  }
   EXPECT_EQ(status_4(), hex("12"));  // the half-sent POST changed nothing
   EXPECT_EQ(get(http_, "/state").status, 200);
 }
