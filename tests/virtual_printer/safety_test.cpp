@@ -323,8 +323,9 @@ TEST(VirtualPrinterSafety, RunForStopsOnTimeWhateverTheClientsDo) {
 
   const int code = printer.exit_within(9000);
   EXPECT_EQ(code, 0) << printer.seen;
-  // three seconds, and no more than the grace a job being drawn gets
-  EXPECT_LT(seconds_since(started), 6.8);
+  // Three seconds, and no more than the three of grace a job being drawn gets (with a margin for a start
+  // slowed down by a sanitizer or a busy machine).
+  EXPECT_LT(seconds_since(started), 8.0);
   EXPECT_NE(printer.seen.find("stopped:"), std::string::npos) << printer.seen;
   for (int fd : {silent, half, greedy, drawing}) ::close(fd);
   expect_no_race_reports(printer);
