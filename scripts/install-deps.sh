@@ -12,7 +12,8 @@ demo="cmake ninja-build g++ python3 pkg-config libpng-dev libjpeg62-turbo-dev li
 tests="libgtest-dev googletest binutils
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
   llvm clang lld iproute2 libclang-rt-dev libzxing-dev libbenchmark-dev libspng-dev libstb-dev
-  python3-pytest python3-venv python3-setuptools python3-wheel dpkg-dev file nodejs"
+  python3-pytest python3-venv python3-setuptools python3-wheel dpkg-dev file nodejs
+  chromium"
 
 case "${1:-all}" in
   demo) packages=$demo ;;

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -55,7 +56,7 @@ Opened open_tcp(const std::string& address, int port, bool listen, int receive_b
     }
     return failure("bind TCP " + address + ":" + std::to_string(port), fd);
   }
-  if (listen && ::listen(fd, 4) != 0) return failure("listen", fd);
+  if (listen && ::listen(fd, 32) != 0) return failure("listen", fd);
   return {fd, "", address, bound_port(fd)};
 }
 
@@ -130,6 +131,38 @@ bool write_all(int fd, const void* data, std::size_t size) {
   }
   return true;
 }
+
+bool write_all_within(int fd, const void* data, std::size_t size, int timeout_ms, const std::atomic<bool>& stop) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  int waited = 0;
+  while (size > 0) {
+    if (stop) return false;
+    pollfd w{fd, POLLOUT, 0};
+    const int ready = ::poll(&w, 1, std::min(50, std::max(1, timeout_ms - waited)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (ready > 0 && !(w.revents & POLLOUT))) return false;
+    if (ready == 0) {
+      waited += 50;
+      if (waited >= timeout_ms) return false;
+      continue;
+    }
+    ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == ENOTSOCK) n = ::write(fd, p, size);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+    waited = 0;  // the time-out is for a reader who takes nothing at all
+  }
+  return true;
+}
+
+bool peer_closed(int fd) {
+  pollfd p{fd, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
+
+void limit_send_buffer(int fd, int bytes) { ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes); }
 
 int accept_connection(int listener, int timeout_ms) {
   if (wait_readable(listener, timeout_ms) != Wait::readable) return -1;

@@ -1,6 +1,7 @@
 #pragma once
 // The operating system's side of the endpoints: sockets and pseudo-terminals as plain descriptors.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,12 @@ Wait wait_readable(int fd, int timeout_ms);
 // -1 on failure (the connection is gone), 0 at its end.
 long read_some(int fd, void* buffer, std::size_t size);
 bool write_all(int fd, const void* data, std::size_t size);
+// As write_all, but gives up (false) when the other side has taken nothing for timeout_ms, or once stop is set.
+bool write_all_within(int fd, const void* data, std::size_t size, int timeout_ms, const std::atomic<bool>& stop);
+// The other side closed its end (what it sent may still be unread).
+bool peer_closed(int fd);
+// Keeps a connection's kernel send buffer small, so that a reader who stops is noticed soon.
+void limit_send_buffer(int fd, int bytes);
 int accept_connection(int listener, int timeout_ms);
 void close_fd(int fd);
 void sleep_ms(int ms);

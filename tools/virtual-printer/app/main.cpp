@@ -4,8 +4,10 @@
 #include <CLI/CLI.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -22,9 +24,9 @@ int main(int argc, char** argv) {
   using namespace ravo::vprinter;
   CLI::App app{"ravo-virtual-printer: a virtual ESC/POS receipt printer that renders to PNG"};
   Options options;
-  int tcp_port = -1, udp_port = -1;
+  int tcp_port = -1, udp_port = -1, http_port = -1;
   bool pty = false, usb_pty = false;
-  std::string bind = "0.0.0.0", state = "online", state_file, mac, ip, mask, gateway, pty_link, usb_link;
+  std::string bind = "127.0.0.1", state = "online", state_file, mac, ip, mask, gateway, pty_link, usb_link;
   int setting = 0;
   double run_seconds = 0;
 
@@ -36,7 +38,14 @@ int main(int argc, char** argv) {
   app.add_flag("--usb-pty", usb_pty, "Offer a second pseudo-terminal standing in for a USB printer's device node");
   app.add_option("--usb-link", usb_link, "Also make this symbolic link to the USB pty");
   app.add_option("--udp", udp_port, "Answer network discovery on this UDP port")->expected(0, 1)->default_str("9000");
-  app.add_option("--bind", bind, "IPv4 address the TCP and UDP endpoints bind to")->capture_default_str();
+  app.add_option("--http", http_port, "Serve the live view (jobs as they come, status controls) on this port")
+      ->check(CLI::Range(0, 65535));
+  app.add_option("--bind", bind, "IPv4 address the TCP, UDP and HTTP endpoints bind to (0.0.0.0: every interface)")
+      ->capture_default_str();
+  app.add_option("--idle-timeout", options.idle_timeout_s,
+                 "Close a TCP connection that sends nothing for this many seconds (0: never)")
+      ->check(CLI::Range(0, 86400))
+      ->capture_default_str();
   app.add_option("--width", options.paper_width, "Paper width in dots: 576 (80 mm) or 384 (58 mm)")
       ->check(CLI::IsMember({384, 576}))
       ->capture_default_str();
@@ -116,6 +125,8 @@ int main(int argc, char** argv) {
     if (auto e = printer.start_tcp(bind, tcp_port); !e.empty()) return fail(e);
   if (udp_port >= 0)
     if (auto e = printer.start_udp(bind, udp_port); !e.empty()) return fail(e);
+  if (http_port >= 0)
+    if (auto e = printer.start_http(bind, http_port); !e.empty()) return fail(e);
   for (auto [wanted, tag, link] : {std::tuple{pty, "pty", &pty_link}, std::tuple{usb_pty, "usb-pty", &usb_link}}) {
     if (!wanted) continue;
     std::string path;
@@ -136,9 +147,24 @@ int main(int argc, char** argv) {
     if (run_seconds > 0 && std::chrono::steady_clock::now() - started > std::chrono::duration<double>(run_seconds))
       break;
   }
-  printer.stop();
   for (auto* link : {&pty_link, &usb_link})
     if (!link->empty()) std::filesystem::remove(*link, ec);
+  // Every endpoint sees the stop within a fraction of a second; a job being drawn finishes its slice first.
+  // Should that take longer than the grace, the program ends anyway: --run-for is a promise.
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    printer.stop();
+    stopped = true;
+  });
+  const auto grace_end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!stopped && std::chrono::steady_clock::now() < grace_end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!stopped) {
+    std::printf("stopped: a job still being drawn was abandoned\n");
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
+  stopper.join();
   std::printf("stopped: %zu page(s) written\n", printer.pages().size());
   return 0;
 }

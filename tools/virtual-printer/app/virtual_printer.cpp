@@ -1,12 +1,16 @@
 #include "virtual_printer.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "connection_threads.h"
 #include "endpoints.h"
 #include "interpreter.h"
+#include "live_view.h"
 #include "png_writer.h"
 
 namespace ravo::vprinter {
@@ -14,11 +18,17 @@ namespace ravo::vprinter {
 namespace {
 constexpr int poll_ms = 100;
 constexpr std::size_t read_buffer = 64 * 1024;
+constexpr long feed_slice = 256;
+constexpr int answer_buffer = 16 * 1024;
+constexpr std::size_t max_http_connections = 16;
 }  // namespace
 
 VirtualPrinter::VirtualPrinter(Options options) : options_(std::move(options)), identity_(options_.identity) {}
 
-VirtualPrinter::~VirtualPrinter() { stop(); }
+VirtualPrinter::~VirtualPrinter() {
+  stop();
+  idle_lanes_.clear();
+}
 
 void VirtualPrinter::log(const std::string& line) {
   std::lock_guard lock(mutex_);
@@ -52,7 +62,57 @@ std::vector<ListingEntry> VirtualPrinter::last_listing() const {
   return last_listing_;
 }
 
-void VirtualPrinter::save_page(Bitmap&& page) {
+struct VirtualPrinter::Lane {
+  Lane(VirtualPrinter& owner, const Options& options)
+      : fonts(options.fonts),
+        interpreter(
+            owner.status_, fonts, interpreter_options(options),
+            [this, &owner](Bitmap&& p) { owner.save_page(*this, std::move(p)); },
+            [this, &owner](std::span<const std::uint8_t> b) { owner.reply(*this, b); }) {}
+  static InterpreterOptions interpreter_options(const Options& options) {
+    InterpreterOptions io;
+    io.paper_width = options.paper_width;
+    return io;
+  }
+
+  Fonts fonts;
+  int fd = -1;
+  bool drop_unread = false;        // TCP: a client who leaves its answers unread is dropped
+  bool unread = false;             // an answer could not be sent in time
+  std::string endpoint;            // names the jobs in the log
+  std::uint64_t job = 0;           // the job log's record, from the job's first byte (0: none yet)
+  std::vector<std::string> pages;  // written since the job began
+  Interpreter interpreter;
+};
+
+std::unique_ptr<VirtualPrinter::Lane> VirtualPrinter::take_lane(int connection) {
+  std::unique_lock lock(mutex_);
+  // A client who comes right after another one closed meets the printer that one left, even when its
+  // thread has not finished the job yet: a connection whose peer has closed hands its lane back soon (a
+  // heavy job still being drawn for a peer that left is not waited for longer than half a second).
+  const auto closing = [this] { return std::any_of(busy_connections_.begin(), busy_connections_.end(), peer_closed); };
+  lane_returned_.wait_for(lock, std::chrono::milliseconds(500),
+                          [&] { return !idle_lanes_.empty() || stopping_ || !closing(); });
+  if (connection >= 0) busy_connections_.push_back(connection);
+  if (!idle_lanes_.empty()) {
+    auto lane = std::move(idle_lanes_.back());
+    idle_lanes_.pop_back();
+    return lane;
+  }
+  lock.unlock();
+  return std::make_unique<Lane>(*this, options_);
+}
+
+void VirtualPrinter::give_back(std::unique_ptr<Lane> lane, int connection) {
+  {
+    std::lock_guard lock(mutex_);
+    std::erase(busy_connections_, connection);
+    idle_lanes_.push_back(std::move(lane));
+  }
+  lane_returned_.notify_all();
+}
+
+void VirtualPrinter::save_page(Lane& lane, Bitmap&& page) {
   std::string path;
   {
     std::lock_guard lock(mutex_);
@@ -61,27 +121,29 @@ void VirtualPrinter::save_page(Bitmap&& page) {
     path = options_.out_dir + "/" + name;
   }
   const bool ok = write_png(path, page);
-  {
+  if (ok) {
+    lane.pages.push_back(path);
+    job_log_.add_page(lane.job, {path, page.width, page.height});
     std::lock_guard lock(mutex_);
-    if (ok) pages_.push_back(path);
-    if (ok) unlisted_pages_.push_back(path);
+    pages_.push_back(path);
   }
   log((ok ? "page: " : "page not written: ") + path + " (" + std::to_string(page.width) + "x" +
       std::to_string(page.height) + ")");
 }
 
-std::function<void(std::span<const std::uint8_t>)> VirtualPrinter::reply_to(const int& fd) {
-  return [this, &fd](std::span<const std::uint8_t> bytes) {
-    if (options_.faults.status_never || fd < 0) return;
-    sleep_ms(options_.faults.status_delay_ms);
-    write_all(fd, bytes.data(), bytes.size());
-  };
+void VirtualPrinter::reply(Lane& lane, std::span<const std::uint8_t> bytes) {
+  if (options_.faults.status_never || lane.fd < 0 || lane.unread) return;
+  sleep_ms(options_.faults.status_delay_ms);
+  // A client who sends requests and never reads the answers must not hold this thread in send() for ever.
+  if (!write_all_within(lane.fd, bytes.data(), bytes.size(), options_.send_timeout_ms, stopping_)) lane.unread = true;
 }
 
 void VirtualPrinter::write_listing_file(const std::vector<std::string>& job_pages,
                                         const std::vector<ListingEntry>& entries) {
-  // Written beside and renamed over, so that a reader never sees half of it.
-  const std::string partial = options_.listing_file + ".partial";
+  // Written beside and renamed over, so that a reader never sees half of it. Jobs ending at once each write
+  // their own partial file.
+  static std::atomic<unsigned> counter{0};
+  const std::string partial = options_.listing_file + ".partial" + std::to_string(++counter);
   {
     std::ofstream out(partial, std::ios::trunc);
     for (const auto& page : job_pages) out << "page: " << page << "\n";
@@ -103,19 +165,28 @@ void VirtualPrinter::write_text_file(const std::string& text) {
   if (ec) log("text not written: " + options_.text_file + ": " + ec.message());
 }
 
-void VirtualPrinter::finish_job(Interpreter& interpreter) {
+void VirtualPrinter::finish_job(Lane& lane, std::uint64_t received) {
+  Interpreter& interpreter = lane.interpreter;
   interpreter.end_job();
   ++jobs_;
+  const auto& entries = interpreter.listing();
   std::string listing;
-  if (options_.print_listing) listing = format_listing(interpreter.listing());
-  std::vector<std::string> job_pages;
+  if (options_.print_listing) listing = format_listing(entries);
   {
     std::lock_guard lock(mutex_);
-    last_listing_ = interpreter.listing();
-    job_pages.swap(unlisted_pages_);
+    last_listing_ = entries;
   }
   if (!options_.text_file.empty()) write_text_file(interpreter.printed_text());
-  if (!options_.listing_file.empty()) write_listing_file(job_pages, interpreter.listing());
+  if (!options_.listing_file.empty()) write_listing_file(lane.pages, entries);
+  {
+    // The view shows the head of a long listing only.
+    const std::size_t shown = std::min(entries.size(), JobLog::max_listing_lines);
+    std::string head = format_listing({entries.begin(), entries.begin() + static_cast<long>(shown)});
+    if (shown < entries.size()) head += "... " + std::to_string(entries.size() - shown) + " more command(s)\n";
+    job_log_.finish(lane.job, received, head, interpreter.problems().size());
+  }
+  lane.pages.clear();
+  lane.job = 0;
   if (!listing.empty()) log("listing:\n" + listing);
   const auto& problems = interpreter.problems();
   if (!problems.empty()) {
@@ -126,19 +197,25 @@ void VirtualPrinter::finish_job(Interpreter& interpreter) {
   interpreter.start_job();
 }
 
-VirtualPrinter::End VirtualPrinter::serve(int fd, Interpreter& interpreter, std::uint64_t& received) {
+VirtualPrinter::End VirtualPrinter::serve(int fd, Lane& lane, std::uint64_t& received, bool idle_closes) {
   std::vector<std::uint8_t> buffer(read_buffer);
   bool stalled = false;
+  const auto idle_limit = std::chrono::seconds(options_.idle_timeout_s);
+  auto last_read = std::chrono::steady_clock::now();
   while (!stopping_) {
     const ReadPlan plan = plan_read(options_.faults, received, stalled, buffer.size());
     if (plan.drop) return End::dropped;
     if (plan.pause_ms > 0) {
       for (int waited = 0; waited < plan.pause_ms && !stopping_; waited += 10)
         sleep_ms(std::min(10, plan.pause_ms - waited));
+      last_read = std::chrono::steady_clock::now();  // a pause of our own is not the client's silence
     }
     const Wait w = wait_readable(fd, poll_ms);
     if (w == Wait::timeout) {
-      interpreter.poll();
+      lane.interpreter.poll();
+      if (lane.unread && lane.drop_unread) return End::unread;
+      if (idle_closes && options_.idle_timeout_s > 0 && std::chrono::steady_clock::now() - last_read >= idle_limit)
+        return End::idle;
       continue;
     }
     if (w == Wait::hangup) return End::hangup;
@@ -148,7 +225,18 @@ VirtualPrinter::End VirtualPrinter::serve(int fd, Interpreter& interpreter, std:
     if (n < 0) return End::hangup;  // a pty whose other side closed reads as an error
     if (n == 0) return End::closed;
     received += static_cast<std::uint64_t>(n);
-    interpreter.feed(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
+    if (lane.job == 0) lane.job = job_log_.begin(lane.endpoint);
+    last_read = std::chrono::steady_clock::now();
+    // In slices, so that a stop is seen between them even while a heavy job is drawn.
+    for (long at = 0; at < n && !stopping_; at += feed_slice) {
+      const auto size = static_cast<std::size_t>(std::min<long>(feed_slice, n - at));
+      lane.interpreter.feed(std::span<const std::uint8_t>(buffer.data() + at, size));
+      if (lane.unread && lane.drop_unread) return End::unread;
+    }
+    if (lane.unread && !lane.drop_unread) {
+      log("answer not taken within " + std::to_string(options_.send_timeout_ms) + " ms: thrown away");
+      lane.unread = false;
+    }
   }
   return End::stopped;
 }
@@ -177,26 +265,44 @@ void VirtualPrinter::run_refusing(int holder) {
 }
 
 void VirtualPrinter::run_tcp(int listener) {
-  Fonts fonts(options_.fonts);
-  int connection = -1;
-  InterpreterOptions io;
-  io.paper_width = options_.paper_width;
-  Interpreter interpreter(
-      status_, fonts, io, [this](Bitmap&& p) { save_page(std::move(p)); }, reply_to(connection));
+  ConnectionThreads connections;
+  bool full = false;
   while (!stopping_) {
-    connection = accept_connection(listener, poll_ms);
+    if (connections.running() >= static_cast<std::size_t>(std::max(1, options_.max_connections))) {
+      // The next client waits in the listen queue: it is served as soon as one of these ends.
+      if (!full) log("tcp: " + std::to_string(connections.running()) + " connections open, the next one waits");
+      full = true;
+      sleep_ms(10);
+      continue;
+    }
+    full = false;
+    const int connection = accept_connection(listener, poll_ms);
     if (connection < 0) continue;
-    log("tcp: connection");
-    std::uint64_t received = 0;
-    const End end = serve(connection, interpreter, received);
-    if (end == End::dropped) log("tcp: dropped after " + std::to_string(received) + " bytes");
-    const int closing = connection;
-    finish_job(interpreter);
-    connection = -1;
-    close_fd(closing);
-    log("tcp: closed after " + std::to_string(received) + " bytes");
+    connections.start([this, connection] { serve_connection(connection); });
   }
+  connections.join_all();
   close_fd(listener);
+}
+
+void VirtualPrinter::serve_connection(int fd) {
+  limit_send_buffer(fd, answer_buffer);
+  std::unique_ptr<Lane> lane = take_lane(fd);
+  lane->fd = fd;
+  lane->drop_unread = true;
+  lane->unread = false;
+  lane->endpoint = "tcp";
+  log("tcp: connection");
+  std::uint64_t received = 0;
+  const End end = serve(fd, *lane, received, true);
+  if (end == End::dropped) log("tcp: dropped after " + std::to_string(received) + " bytes");
+  if (end == End::unread)
+    log("tcp: dropped: answers not taken within " + std::to_string(options_.send_timeout_ms) + " ms");
+  if (end == End::idle) log("tcp: nothing sent for " + std::to_string(options_.idle_timeout_s) + " s: closed");
+  finish_job(*lane, received);
+  lane->fd = -1;
+  give_back(std::move(lane), fd);  // before the close, so that the number is not someone else's by then
+  close_fd(fd);
+  log("tcp: closed after " + std::to_string(received) + " bytes");
 }
 
 std::string VirtualPrinter::start_pty(const std::string& tag, std::string& path) {
@@ -209,19 +315,16 @@ std::string VirtualPrinter::start_pty(const std::string& tag, std::string& path)
 }
 
 void VirtualPrinter::run_pty(int master, std::string tag) {
-  Fonts fonts(options_.fonts);
-  int fd = master;
-  InterpreterOptions io;
-  io.paper_width = options_.paper_width;
-  Interpreter interpreter(
-      status_, fonts, io, [this](Bitmap&& p) { save_page(std::move(p)); }, reply_to(fd));
+  Lane lane(*this, options_);
+  lane.fd = master;
+  lane.endpoint = tag;
   std::uint64_t received = 0;
   while (!stopping_) {
-    const End end = serve(master, interpreter, received);
+    const End end = serve(master, lane, received, false);
     if (end == End::stopped) break;
     // Nobody holds the other side: the job is over. Wait for the next opener without spinning.
     if (received > 0) {
-      finish_job(interpreter);
+      finish_job(lane, received);
       log(tag + ": job of " + std::to_string(received) + " bytes ended");
       received = 0;
     }
@@ -237,7 +340,8 @@ void VirtualPrinter::run_pty(int master, std::string tag) {
     }
     sleep_ms(20);
   }
-  if (received > 0) finish_job(interpreter);
+  if (received > 0) finish_job(lane, received);
+  lane.fd = -1;
   close_fd(master);
 }
 
@@ -267,6 +371,37 @@ void VirtualPrinter::run_udp(int fd) {
     if (changed) log("udp: settings now " + format_identity(identity()));
   }
   close_fd(fd);
+}
+
+std::string VirtualPrinter::start_http(const std::string& address, int port) {
+  Opened o = open_tcp(address, port, true, 0);
+  if (o.fd < 0) return o.error.starts_with("TCP port") ? "HTTP" + o.error.substr(3) : o.error;
+  http_port_ = o.port;
+  log("http: live view on http://" + address + ":" + std::to_string(o.port) + "/");
+  threads_.emplace_back([this, fd = o.fd] { run_http(fd); });
+  return "";
+}
+
+void VirtualPrinter::run_http(int listener) {
+  LiveView view(job_log_, status_, stopping_, options_.send_timeout_ms);
+  view.on_change = [this](const std::string& conditions) { log("state: " + conditions + " (from the live view)"); };
+  ConnectionThreads connections;
+  while (!stopping_) {
+    const int fd = accept_connection(listener, poll_ms);
+    if (fd < 0) continue;
+    if (connections.running() >= max_http_connections) {
+      // Busy: said at once rather than left waiting.
+      send_response(fd, error_response(503), false, 1000, stopping_);
+      close_fd(fd);
+      continue;
+    }
+    connections.start([&view, fd] {
+      view.serve(fd);
+      close_fd(fd);
+    });
+  }
+  connections.join_all();
+  close_fd(listener);
 }
 
 void VirtualPrinter::watch_state_file(const std::string& path) {
