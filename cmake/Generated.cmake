@@ -17,7 +17,8 @@ set(RAVO_GENERATED_FILES
     ${RAVO_GENERATED_DIR}/exports.tsv
     ${RAVO_GENERATED_DIR}/include/ravo/ravo_commands.h
     ${RAVO_GENERATED_DIR}/job_commands.cpp
-    ${RAVO_GENERATED_DIR}/job_command_list.h)
+    ${RAVO_GENERATED_DIR}/job_command_list.h
+    ${RAVO_GENERATED_DIR}/python/ravo/_commands.py)
 add_custom_command(
   OUTPUT ${RAVO_GENERATED_FILES}
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/gen/generate.py
@@ -30,13 +31,16 @@ add_custom_command(
 add_custom_target(ravo_generated DEPENDS ${RAVO_GENERATED_FILES})
 
 # The repository keeps a copy of the public headers for readers and for MSVC users (and of libravo's
-# generated one for its users); this refreshes them.
+# generated one and the Python package's command methods for their users); this refreshes them.
 add_custom_target(public-header
   COMMAND ${CMAKE_COMMAND} -E copy ${RAVO_GENERATED_DIR}/include/RavoPrinterDll.h
           ${PROJECT_SOURCE_DIR}/include/RavoPrinterDll.h
   COMMAND ${CMAKE_COMMAND} -E copy ${RAVO_GENERATED_DIR}/include/ravo/ravo_commands.h
           ${PROJECT_SOURCE_DIR}/include/ravo/ravo_commands.h
-  DEPENDS ${RAVO_GENERATED_DIR}/include/RavoPrinterDll.h ${RAVO_GENERATED_DIR}/include/ravo/ravo_commands.h)
+  COMMAND ${CMAKE_COMMAND} -E copy ${RAVO_GENERATED_DIR}/python/ravo/_commands.py
+          ${PROJECT_SOURCE_DIR}/python/ravo/_commands.py
+  DEPENDS ${RAVO_GENERATED_DIR}/include/RavoPrinterDll.h ${RAVO_GENERATED_DIR}/include/ravo/ravo_commands.h
+          ${RAVO_GENERATED_DIR}/python/ravo/_commands.py)
 
 # The README's table of result codes, between its markers; a test fails when it is stale.
 add_custom_target(readme-result-codes

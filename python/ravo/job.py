@@ -4,23 +4,18 @@ import ctypes
 import os
 
 from . import constants
+from ._commands import Commands
 from ._library import lib
+from ._strings import c_text as _text
 from .errors import check
 
 
-def _text(value, what):
-    """A str as UTF-8, or bytes as they are, for a C string: a NUL would end it early."""
-    data = value.encode("utf-8") if isinstance(value, str) else bytes(value)
-    if b"\0" in data:
-        raise ValueError("%s holds a NUL character" % what)
-    return data
-
-
-class Job:
+class Job(Commands):
     """A receipt for a printer profile ("80mm", "58mm", "80mm-cjk", "58mm-cjk"), starting with ESC @.
 
     Each method adds its command and returns the job, so that calls chain; a call that refuses its input
-    raises RavoError and adds nothing."""
+    raises RavoError and adds nothing. Besides the receipt methods here, every printer command of the
+    library is a method of its own name (Commands: job.selectFont(1), job.setLeftSpace(0, 1), ...)."""
 
     def __init__(self, profile="80mm"):
         handle = ctypes.c_void_p()

@@ -179,3 +179,40 @@ def test_version_and_words():
     assert ravo.strerror(ravo.ERR_TIMEOUT) != ravo.strerror(ravo.ERR_CLOSED)
     assert ravo.strerror(-12345) == "unknown result"
     assert pathlib.Path(ravo.__file__).parent.name == "ravo"
+
+
+def _job_members_of_the_header():
+    header = pathlib.Path(__file__).resolve().parents[2] / "include" / "ravo" / "ravo_commands.h"
+    import re
+    return re.findall(r"RAVO_PUBLIC int ravo_job_([A-Za-z0-9_]+)\(", header.read_text(encoding="utf-8"))
+
+
+def test_every_command_of_the_library_is_a_job_method():
+    names = _job_members_of_the_header()
+    assert len(names) > 80
+    missing = [name for name in names if not callable(getattr(ravo.Job, name, None))]
+    assert missing == []
+
+
+@pytest.mark.parametrize("build, expected", [
+    (lambda j: j.selectFont(1), b"\x1b\x4d\x01"),  # ESC M
+    (lambda j: j.setLeftSpace(0x10, 0x01), b"\x1d\x4c\x10\x01"),  # GS L nL nH
+    (lambda j: j.selectPrintModel(0x38), b"\x1b\x21\x38"),  # ESC !
+    (lambda j: j.setHorizontalmovementPosition(b"\x08\x10", 2), b"\x1b\x44\x08\x10\x00"),  # ESC D
+    # ESC & 3: data with zero bytes in it go out whole.
+    (lambda j: j.defineuserDefinedCharacters(0x41, 0x41, b"\x0c\x00\x00\x00", 4),
+     b"\x1b\x26\x03\x41\x41\x0c\x00\x00\x00"),
+], ids=["ESC M", "GS L", "ESC !", "ESC D", "ESC &"])
+def test_command_methods(build, expected):
+    job = ravo.Job("80mm")
+    assert build(job) is job
+    assert job.bytes() == INIT + expected
+
+
+def test_command_methods_refuse_short_data_before_libravo_reads_it():
+    job = ravo.Job("80mm")
+    with pytest.raises(ValueError):
+        job.defineuserDefinedCharacters(0x41, 0x41, b"\x0c", 40)
+    with pytest.raises(ValueError):
+        job.selectBmpModel(33, 2, 0, b"\xff" * 5)  # 24-dot columns: 6 bytes
+    assert job.bytes() == INIT

@@ -246,6 +246,13 @@ class LibravoJobMembers(unittest.TestCase):
             copy = copy_file.read()
         self.assertEqual(copy, generated, "include/ravo/ravo_commands.h is stale: build the target public-header")
 
+    def test_python_copy_is_current(self):
+        with open(os.environ["RAVO_PYTHON_COMMANDS"], encoding="utf-8") as generated_file:
+            generated = generated_file.read()
+        with open(os.environ["RAVO_PYTHON_COMMANDS_COPY"], encoding="utf-8") as copy_file:
+            copy = copy_file.read()
+        self.assertEqual(copy, generated, "python/ravo/_commands.py is stale: build the target public-header")
+
     def test_header_declares_every_member(self):
         with open(os.environ["RAVO_LIBRAVO_HEADER_COPY"], encoding="utf-8") as header:
             declared = set(re.findall(r"RAVO_PUBLIC int (ravo_job_[A-Za-z0-9_]+)\(", header.read()))

@@ -533,6 +533,7 @@ def main():
         "include/ravo/ravo_commands.h": job_members.header(commands),
         "job_commands.cpp": job_members.definitions(commands, BANNER),
         "job_command_list.h": job_members.command_list(commands, BANNER),
+        "python/ravo/_commands.py": job_members.python_module(commands),
     }
     for name, text in outputs.items():
         write_if_changed(os.path.join(args.out, name), text)

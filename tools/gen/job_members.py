@@ -136,3 +136,74 @@ def command_list(commands, banner):
         lines.append(f'  X({command.stem}, "{names}"){end}')
     lines += ["// clang-format on", ""]
     return "\n".join(lines)
+
+
+def _docstring(command):
+    """The member's C comment as a Python docstring, wrapped for an indented method."""
+    text = " ".join(line.strip(" /*") for line in _comment(command)).strip()
+    lines = textwrap.wrap(text, 100, break_on_hyphens=False)
+    return ['        """' + lines[0]] + ["        " + line for line in lines[1:]] + ['        """']
+
+
+# How many bytes a command reads at a data parameter with a length of its own (a `char* const`), as a
+# Python expression of its parameters: the Python member checks the bytes it is given hold them, since
+# libravo would read on past a shorter buffer. A new such parameter needs its rule here.
+PYTHON_DATA_LENGTHS = {
+    ("setHorizontalmovementPosition", "tabs"): "count",
+    ("defineuserDefinedCharacters", "charData"): "length",
+    ("StoresSymbolDataInThePDF417SymbolStorageArea", "data"): "length",
+    ("StoresSymbolDataInItheMaxiCodeSymbolStorageArea", "data"): "length",
+    ("selectBmpModel", "imageData"): "(nL + 256 * nH) * (3 if m in (32, 33) else 1)",
+}
+
+
+def _python_value(command, param):
+    if c_type(param, command.stem) == "int":
+        return param.name
+    if param.type == "char* const":
+        return f"bytes({param.name})"
+    return f'c_text({param.name}, "{param.name}")'
+
+
+def _python_checks(command):
+    lines = []
+    for param in command.params:
+        if param.type != "char* const":
+            continue
+        rule = PYTHON_DATA_LENGTHS.get((command.stem, param.name))
+        if rule is None:
+            raise SystemExit(f"{command.stem}: no rule for how many bytes '{param.name}' holds (PYTHON_DATA_LENGTHS)")
+        lines += [f"        if len({param.name}) < {rule}:",
+                  f'            raise ValueError("{param.name} holds %d bytes, fewer than the %d the command reads"',
+                  f"                             % (len({param.name}), {rule}))"]
+    return lines
+
+
+def python_module(commands):
+    """python/ravo/_commands.py: each member as a method of the Python package's Job, so that the
+    package leaves out no command either."""
+    built = [c for c in commands if c.built]
+    lines = [f"# {HEADER_BANNER}",
+             '"""Every printer command of the library as a Job method: libravo\'s ravo_job_<name>, the bytes',
+             "the command's port functions of RavoPrinterDll send, appended to the job. Numbers go out as their",
+             "low byte, unchecked; a refused call raises RavoError and adds nothing. Texts are str (as UTF-8) or",
+             'bytes; data with a length of its own are bytes, checked to hold what the command reads."""',
+             "", "import ctypes", "", "from ._library import lib", "from ._strings import c_text",
+             "from .errors import check", "", "_ARGUMENT_TYPES = {"]
+    for command in built:
+        types = ", ".join("ctypes.c_int" if c_type(p, command.stem) == "int" else "ctypes.c_char_p"
+                          for p in command.params)
+        lines.append(f'    "{member_name(command)}": [{types}],')
+    lines += ["}", "for _name, _arguments in _ARGUMENT_TYPES.items():",
+              "    _function = getattr(lib, _name)", "    _function.restype = ctypes.c_int",
+              "    _function.argtypes = [ctypes.c_void_p] + _arguments", "", "",
+              "class Commands:", '    """The job methods of the command table; Job has them all."""', ""]
+    for command in built:
+        names = [p.name for p in command.params]
+        values = [_python_value(command, p) for p in command.params]
+        lines.append(f"    def {command.stem}({', '.join(['self'] + names)}):")
+        lines += _docstring(command)
+        lines += _python_checks(command)
+        lines += [f"        check(lib.{member_name(command)}({', '.join(['self._h()'] + values)}))",
+                  "        return self", ""]
+    return "\n".join(lines[:-1]) + "\n"
