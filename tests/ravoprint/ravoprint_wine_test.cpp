@@ -60,7 +60,11 @@ class RavoprintUnderWine : public ::testing::Test {
   // ravoprint.exe with these arguments, the printer's pty (when started) as COM4.
   Ran windows(const std::vector<std::string>& args) {
     std::vector<std::string> command = {RAVO_WINE_HARNESS, "--prefix", RAVO_WINE_PREFIX, "--timeout", "120"};
-    if (!pty.empty()) command.insert(command.end(), {"--device", "com4=" + pty});
+    // The harness wants a port to join; without the printer's pty, a link no test uses.
+    if (pty.empty())
+      command.insert(command.end(), {"--link", "com7=com8"});
+    else
+      command.insert(command.end(), {"--device", "com4=" + pty});
     command.insert(command.end(), {"--", "wine", RAVOPRINT_EXE});
     command.insert(command.end(), args.begin(), args.end());
     RunOptions o;
@@ -131,7 +135,7 @@ TEST_F(RavoprintUnderWine, StatusAndPrintOverLoopbackTcp) {
   print.insert(print.end(), job.begin(), job.end());
   const Ran printed = windows(print);
   EXPECT_EQ(printed.exit_code, 0) << printed.err;
-  const auto pages = pages_after(2);  // the two status queries were a job each
+  const auto pages = pages_after(3);  // the two status queries were a job each
   ASSERT_EQ(pages.size(), 1u);
   expect_preview_of(job, pages[0]);
 

@@ -141,7 +141,10 @@ class JobBuilder {
   int align(const std::string& name) {
     return checked("--align", ravo_job_align(job_, find_named(alignments, name)->value));
   }
-  void dither(const std::string& name) { dither_ = find_named(dithers, name)->value; }
+  int dither(const std::string& name) {
+    dither_ = find_named(dithers, name)->value;
+    return exit_ok;
+  }
   int add_style(unsigned flags) {
     style_ |= flags;
     return checked("--bold/--double", ravo_job_style(job_, style_));
@@ -155,6 +158,28 @@ class JobBuilder {
   ravo_job* job_;
   int dither_ = RAVO_DITHER_FLOYD_STEINBERG;
   unsigned style_ = 0;
+};
+
+using Step = int (*)(JobBuilder&, const std::string&);
+struct ItemOption {
+  CLI::Option* JobOptions::*option;
+  Step add;
+  bool prints;  // an item, rather than a setting for the items after it
+};
+
+constexpr ItemOption item_options[] = {
+    {&JobOptions::file_option, [](JobBuilder& b, const std::string& v) { return b.file(v); }, true},
+    {&JobOptions::text, [](JobBuilder& b, const std::string& v) { return b.text(v, "--text"); }, true},
+    {&JobOptions::qr, [](JobBuilder& b, const std::string& v) { return b.qr(v); }, true},
+    {&JobOptions::barcode, [](JobBuilder& b, const std::string& v) { return b.barcode(v); }, true},
+    {&JobOptions::cut, [](JobBuilder& b, const std::string&) { return b.cut(); }, true},
+    {&JobOptions::drawer, [](JobBuilder& b, const std::string&) { return b.drawer(); }, true},
+    {&JobOptions::align, [](JobBuilder& b, const std::string& v) { return b.align(v); }, false},
+    {&JobOptions::dither, [](JobBuilder& b, const std::string& v) { return b.dither(v); }, false},
+    {&JobOptions::bold, [](JobBuilder& b, const std::string&) { return b.add_style(RAVO_STYLE_BOLD); }, false},
+    {&JobOptions::double_size,
+     [](JobBuilder& b, const std::string&) { return b.add_style(RAVO_STYLE_DOUBLE_WIDTH | RAVO_STYLE_DOUBLE_HEIGHT); },
+     false},
 };
 
 }  // namespace
@@ -234,35 +259,11 @@ int build_job(const CLI::App& command, const JobOptions& o, std::vector<unsigned
   for (const CLI::Option* option : command.parse_order()) {
     const std::size_t index = seen[option]++;
     const std::string value = index < option->results().size() ? option->results()[index] : std::string{};
-    int step = exit_ok;
-    if (option == o.file_option) {
-      step = builder.file(value);
-      anything = true;
-    } else if (option == o.text) {
-      step = builder.text(value, "--text");
-      anything = true;
-    } else if (option == o.qr) {
-      step = builder.qr(value);
-      anything = true;
-    } else if (option == o.barcode) {
-      step = builder.barcode(value);
-      anything = true;
-    } else if (option == o.cut) {
-      step = builder.cut();
-      anything = true;
-    } else if (option == o.drawer) {
-      step = builder.drawer();
-      anything = true;
-    } else if (option == o.align) {
-      step = builder.align(value);
-    } else if (option == o.dither) {
-      builder.dither(value);
-    } else if (option == o.bold) {
-      step = builder.add_style(RAVO_STYLE_BOLD);
-    } else if (option == o.double_size) {
-      step = builder.add_style(RAVO_STYLE_DOUBLE_WIDTH | RAVO_STYLE_DOUBLE_HEIGHT);
+    for (const ItemOption& item : item_options) {
+      if (option != o.*item.option) continue;
+      if (const int step = item.add(builder, value); step != exit_ok) return step;
+      anything = anything || item.prints;
     }
-    if (step != exit_ok) return step;
   }
   if (!anything)
     return usage_error(

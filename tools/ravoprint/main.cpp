@@ -1,5 +1,6 @@
 // ravoprint: receipt printers from the command line, over libravo. Exit codes: 0 success, 1 a call
-// failed, 2 bad usage, 3 (status) the printer answers but is not ready.
+// failed, 2 bad usage, 3 (status) the printer answers but is not ready. The entry point that hands the
+// arguments over as UTF-8 is in program_entry.cpp (program_entry_wide.cpp where they come as UTF-16).
 
 #include <CLI/CLI.hpp>
 
@@ -11,9 +12,11 @@
 
 #include "commands.h"
 #include "outcome.h"
+#include "ravoprint.h"
 
-int main(int argc, char** argv) {
-  using namespace ravo::cli;
+namespace ravo::cli {
+
+int ravoprint(int argc, char** argv) {
   CLI::App program{"ravoprint: print on ESC/POS receipt printers, ask their status, find them on the network"};
   program.name("ravoprint");
   program.set_version_flag("--version", std::string("ravoprint ") + ravo_version());
@@ -53,3 +56,5 @@ int main(int argc, char** argv) {
     if (s.app->parsed()) return s.run();
   return usage_error("no subcommand given (see ravoprint --help)");
 }
+
+}  // namespace ravo::cli
