@@ -1,13 +1,15 @@
 #!/bin/sh
 # ravoprint discover and set-network as a person runs them, with the virtual printer on another host: two
-# network namespaces joined by a veth pair, ravoprint at 192.0.2.1, the printer at 192.0.2.2 answering
-# discovery. Nothing leaves these namespaces. Needs root.
+# network namespaces joined by a veth pair, ravoprint at 192.0.2.1, the printer at 192.0.2.2 (and .10, the
+# README's address) answering discovery. Then the README's command-line examples, run as they are written.
+# Nothing leaves these namespaces. Needs root.
 #
-#   network_commands.sh RAVOPRINT VIRTUAL_PRINTER
+#   network_commands.sh RAVOPRINT VIRTUAL_PRINTER README
 set -eu
 
 ravoprint=$1
 printer=$2
+readme=$3
 tag=rp$$
 lib=$tag-lib
 prn=$tag-prn
@@ -36,6 +38,7 @@ ip -n "$lib" link set lo up
 ip -n "$prn" link set lo up
 ip -n "$lib" addr add 192.0.2.1/24 dev "$tag-l"
 ip -n "$prn" addr add 192.0.2.2/24 dev "$tag-p"
+ip -n "$prn" addr add 192.0.2.10/24 dev "$tag-p"
 ip -n "$lib" link set "$tag-l" up
 ip -n "$prn" link set "$tag-p" up
 # The limited broadcast 255.255.255.255 leaves by the one link of the namespace.
@@ -43,7 +46,8 @@ ip -n "$lib" route add default dev "$tag-l"
 ip -n "$prn" route add default dev "$tag-p"
 
 ip netns exec "$prn" "$printer" --tcp 9100 --udp --out "$work" --run-for 90 --mac 00-11-22-AA-BB-CC \
-    --ip 192.0.2.2 --mask 255.255.255.0 --gateway 192.0.2.254 --setting 3 >"$work/printer.log" 2>&1 &
+    --ip 192.0.2.2 --mask 255.255.255.0 --gateway 192.0.2.254 --setting 3 --pty --pty-link "$work/ttyUSB0" \
+    >"$work/printer.log" 2>&1 &
 printer_pid=$!
 for _ in $(seq 50); do
     grep -q "^ready" "$work/printer.log" 2>/dev/null && break
@@ -80,6 +84,29 @@ expect set-network-bad-ip 2 "not a MAC, address, mask and gateway" set-network 0
 expect set-network-bad-mac 2 "not a MAC, address, mask and gateway" set-network 00-11-22-AA-BB 192.0.2.5 255.255.0.0 192.0.2.1
 expect set-network-bad-setting 2 "--setting" set-network 00-11-22-AA-BB-CC 192.0.2.5 255.255.0.0 192.0.2.1 --setting 256
 expect set-network-missing 2 "GATEWAY is required" set-network 00-11-22-AA-BB-CC 192.0.2.5 255.255.0.0
+
+# The README's examples, each line as written (the serial device is the printer's pty), in a folder
+# with the files they name.
+printf 'RAVO COFFEE\n1 x Croissant      1,20\n' >"$work/receipt.txt"
+printf '\033@\035v0\000\001\000\010\000' >"$work/logo.bin"
+head -c 8 /dev/zero | tr '\000' '\377' >>"$work/logo.bin"
+"$ravoprint" preview "$work/logo.bin" -o "$work/logo.png" >/dev/null || fail "cannot make the logo"
+sed -n '/^## Command line/,/^## /p' "$readme" | sed -n 's/^    //p' | sed -e ':a' -e '/\\$/N; s/\\\n//; ta' \
+    | sed -e 's/  *# .*$//' -e "s|serial:/dev/ttyUSB0|serial:$work/ttyUSB0|" >"$work/examples"
+[ "$(grep -c ravoprint "$work/examples")" -ge 8 ] || fail "the README's examples are not where they were"
+while IFS= read -r line; do
+    got=0
+    (cd "$work" && PATH="$(dirname "$ravoprint"):$PATH" ip netns exec "$lib" timeout 30 sh -c "$line") \
+        >"$work/out" 2>&1 || got=$?
+    if [ "$got" -ne 0 ]; then
+        echo "FAILED README example: $line: exit code $got" >&2
+        cat "$work/out" >&2
+        failures=$((failures + 1))
+    else
+        echo "passed README example: $line"
+    fi
+done <"$work/examples"
+[ -s "$work/receipt.bin" ] && [ -s "$work/receipt.png" ] || { echo "FAILED README examples: no receipt.bin or receipt.png" >&2; failures=$((failures + 1)); }
 
 # The printer gone: discovery finds nobody, and says so by an empty list.
 kill "$printer_pid" 2>/dev/null || true
