@@ -4,12 +4,18 @@
 # README's address) answering discovery. Then the README's command-line examples, run as they are written.
 # Nothing leaves these namespaces. Needs root.
 #
-#   network_commands.sh RAVOPRINT VIRTUAL_PRINTER README
+#   network_commands.sh RAVOPRINT VIRTUAL_PRINTER README [WINE_PREFIX RAVOPRINT_EXE]
+#
+# With a Wine prefix (for these runs only, so that its wineserver starts in the namespace) the Windows
+# build discovers and sets the printer too.
 set -eu
 
 ravoprint=$1
 printer=$2
 readme=$3
+wine_prefix=${4:-}
+ravoprint_exe=${5:-}
+[ -z "$wine_prefix" ] || wine_prefix=$(cd "$wine_prefix" && pwd) || { echo "network_commands: no Wine prefix at $4" >&2; exit 1; }
 tag=rp$$
 lib=$tag-lib
 prn=$tag-prn
@@ -23,6 +29,9 @@ fail() {
 
 tear_down() {
     [ -n "$printer_pid" ] && kill "$printer_pid" 2>/dev/null || true
+    if [ -n "$wine_prefix" ]; then
+        ip netns exec "$lib" env WINEPREFIX="$wine_prefix" wineserver -k 2>/dev/null || true
+    fi
     ip netns del "$lib" 2>/dev/null || true
     ip netns del "$prn" 2>/dev/null || true
     rm -rf "$work"
@@ -57,12 +66,24 @@ grep -q "^ready" "$work/printer.log" || { cat "$work/printer.log" >&2; fail "the
 
 failures=0
 # expect NAME EXIT_CODE PATTERN ARGS...: runs ravoprint ARGS in the library's namespace, then checks its exit
-# code and that its standard output and error together hold PATTERN (a fixed string).
+# code and that its standard output and error together hold PATTERN (a fixed string). expect_windows does
+# the same with ravoprint.exe under Wine.
 expect() {
-    name=$1 code=$2 pattern=$3
-    shift 3
+    run_expecting "$ravoprint" "$@"
+}
+expect_windows() {
+    run_expecting wine "$@"
+}
+run_expecting() {
+    command=$1 name=$2 code=$3 pattern=$4
+    shift 4
+    [ "$command" = wine ] && set -- "$ravoprint_exe" "$@"
     got=0
-    ip netns exec "$lib" timeout 30 "$ravoprint" "$@" >"$work/out" 2>&1 || got=$?
+    if [ "$command" = wine ]; then
+        ip netns exec "$lib" env WINEPREFIX="$wine_prefix" WINEDEBUG=-all timeout 120 wine "$@" >"$work/out" 2>&1 || got=$?
+    else
+        ip netns exec "$lib" timeout 30 "$command" "$@" >"$work/out" 2>&1 || got=$?
+    fi
     if [ "$got" -ne "$code" ] || ! grep -qF -- "$pattern" "$work/out"; then
         echo "FAILED $name: exit code $got (wanted $code), output (wanted \"$pattern\"):" >&2
         cat "$work/out" >&2
@@ -84,6 +105,15 @@ expect set-network-bad-ip 2 "not a MAC, address, mask and gateway" set-network 0
 expect set-network-bad-mac 2 "not a MAC, address, mask and gateway" set-network 00-11-22-AA-BB 192.0.2.5 255.255.0.0 192.0.2.1
 expect set-network-bad-setting 2 "--setting" set-network 00-11-22-AA-BB-CC 192.0.2.5 255.255.0.0 192.0.2.1 --setting 256
 expect set-network-missing 2 "GATEWAY is required" set-network 00-11-22-AA-BB-CC 192.0.2.5 255.255.0.0
+
+if [ -n "$wine_prefix" ]; then
+    expect_windows windows-discover-json 0 '"ip": "192.0.2.50", "mac": "00-11-22-AA-BB-CC", "mask": "255.255.0.0", "gateway": "192.0.2.1", "port": 9100, "setting": 7' \
+        discover --wait 1000 --json
+    expect_windows windows-set-network 0 "sent to 00-11-22-AA-BB-CC: 192.0.2.60" \
+        set-network 00-11-22-AA-BB-CC 192.0.2.60 255.255.255.0 192.0.2.254 --setting 9
+    expect windows-set-network-seen 0 "192.0.2.60       00-11-22-AA-BB-CC  255.255.255.0    192.0.2.254" discover --wait 500
+    expect_windows windows-status 0 "online" status tcp://192.0.2.2
+fi
 
 # The README's examples, each line as written (the serial device is the printer's pty), in a folder
 # with the files they name.
