@@ -201,8 +201,8 @@ TEST(RavoprintFailures, AFailedCallIsExitCodeOneWithTheLibrarysWordsAndTheSystem
 
 TEST(RavoprintJobs, FilesAndItemsComeOutInTheOrderOfTheCommandLine) {
   Folder folder;
-  write_file(folder.path / "head.txt", "Café crème\n1 x Croissant");  // no last newline: one is added
-  write_file(folder.path / "tail.txt", "Merci\n");
+  write_file(folder.path / "head.txt", "Café crème\n1 x Croissant");      // no last newline: one is added
+  write_file(folder.path / "tail.txt", "Merci\r\nA bient\xc3\xb4t\r\n");  // lines ended as on Windows
   const std::string head = (folder.path / "head.txt").string(), tail = (folder.path / "tail.txt").string();
   const std::string out = (folder.path / "job.bin").string();
   const Ran ran = ravoprint({"encode",
@@ -244,7 +244,7 @@ TEST(RavoprintJobs, FilesAndItemsComeOutInTheOrderOfTheCommandLine) {
   ravo_job_barcode(expected.job, RAVO_BARCODE_CODE128, "ABC-123");
   ravo_job_style(expected.job, RAVO_STYLE_DOUBLE_WIDTH | RAVO_STYLE_DOUBLE_HEIGHT | RAVO_STYLE_BOLD);
   ravo_job_text(expected.job, "bold now\n");
-  ravo_job_text(expected.job, "Merci\n");
+  ravo_job_text(expected.job, "Merci\nA bient\xc3\xb4t\n");
   ravo_job_cut(expected.job, 0);
   ravo_job_drawer(expected.job, 0);
   EXPECT_EQ(slurp(out), expected.bytes());

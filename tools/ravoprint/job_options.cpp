@@ -106,7 +106,11 @@ class JobBuilder {
     }
     const auto bytes = read_file_bytes(path);
     if (!bytes) return call_failed(path == "-" ? "standard input" : path, RAVO_ERR_IO, errno);
-    std::string text(bytes->begin(), bytes->end());
+    // Lines end in LF for the printer; a file written on Windows ends them in CR LF.
+    std::string text;
+    for (std::size_t i = 0; i < bytes->size(); ++i)
+      if (!((*bytes)[i] == '\r' && i + 1 < bytes->size() && (*bytes)[i + 1] == '\n'))
+        text += static_cast<char>((*bytes)[i]);
     return this->text(text, path == "-" ? "standard input" : path);
   }
 
