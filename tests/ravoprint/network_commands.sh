@@ -54,7 +54,8 @@ ip -n "$prn" link set "$tag-p" up
 ip -n "$lib" route add default dev "$tag-l"
 ip -n "$prn" route add default dev "$tag-p"
 
-ip netns exec "$prn" "$printer" --tcp 9100 --udp --out "$work" --run-for 90 --mac 00-11-22-AA-BB-CC \
+# Every address of the printer's namespace, which only the library's namespace reaches.
+ip netns exec "$prn" "$printer" --tcp 9100 --udp --bind 0.0.0.0 --out "$work" --run-for 90 --mac 00-11-22-AA-BB-CC \
     --ip 192.0.2.2 --mask 255.255.255.0 --gateway 192.0.2.254 --setting 3 --pty --pty-link "$work/ttyUSB0" \
     >"$work/printer.log" 2>&1 &
 printer_pid=$!
