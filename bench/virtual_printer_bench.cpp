@@ -77,7 +77,7 @@ void BM_RenderOneMetreReceipt(benchmark::State& state) {
   for (auto _ : state) {
     Interpreter interpreter(
         status, fonts, options,
-        [&](Bitmap&& page) {
+        [&](const Bitmap& page) {
           height = page.height;
           width = page.width;
         },

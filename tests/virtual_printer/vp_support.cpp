@@ -35,7 +35,7 @@ Job run(const Bytes& bytes, std::uint32_t conditions, std::size_t chunk, int pap
   InterpreterOptions options;
   options.paper_width = paper_width;
   Interpreter interpreter(
-      status, fonts, options, [&](Bitmap&& page) { result.pages.push_back(std::move(page)); },
+      status, fonts, options, [&](const Bitmap& page) { result.pages.push_back(page); },
       [&](std::span<const std::uint8_t> reply) {
         result.replies.insert(result.replies.end(), reply.begin(), reply.end());
       });

@@ -52,7 +52,7 @@ std::vector<ListingEntry> VirtualPrinter::last_listing() const {
   return last_listing_;
 }
 
-void VirtualPrinter::save_page(Bitmap&& page) {
+void VirtualPrinter::save_page(const Bitmap& page) {
   std::string path;
   {
     std::lock_guard lock(mutex_);
@@ -170,7 +170,7 @@ void VirtualPrinter::run_tcp(int listener) {
   InterpreterOptions io;
   io.paper_width = options_.paper_width;
   Interpreter interpreter(
-      status_, fonts, io, [this](Bitmap&& p) { save_page(std::move(p)); }, reply_to(connection));
+      status_, fonts, io, [this](const Bitmap& p) { save_page(p); }, reply_to(connection));
   while (!stopping_) {
     connection = accept_connection(listener, poll_ms);
     if (connection < 0) continue;
@@ -202,7 +202,7 @@ void VirtualPrinter::run_pty(int master, std::string tag) {
   InterpreterOptions io;
   io.paper_width = options_.paper_width;
   Interpreter interpreter(
-      status_, fonts, io, [this](Bitmap&& p) { save_page(std::move(p)); }, reply_to(fd));
+      status_, fonts, io, [this](const Bitmap& p) { save_page(p); }, reply_to(fd));
   std::uint64_t received = 0;
   while (!stopping_) {
     const End end = serve(master, interpreter, received);

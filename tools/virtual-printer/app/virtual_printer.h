@@ -75,7 +75,7 @@ class VirtualPrinter {
   End serve(int fd, Interpreter& interpreter, std::uint64_t& received);
   void finish_job(Interpreter& interpreter);
   void write_listing_file(const std::vector<std::string>& job_pages, const std::vector<ListingEntry>& entries);
-  void save_page(Bitmap&& page);
+  void save_page(const Bitmap& page);
   std::function<void(std::span<const std::uint8_t>)> reply_to(const int& fd);
 
   Options options_;

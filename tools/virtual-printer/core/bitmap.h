@@ -20,6 +20,11 @@ struct Bitmap {
   bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
   // Grows downwards (never shrinks); new rows are blank.
   void grow_to(int h);
+  // No rows left; the memory is kept for growing again.
+  void clear_rows() {
+    dots.clear();
+    height = 0;
+  }
 };
 
 // Dots of src printed onto dst with src's top-left corner at (x, y); dots outside dst are dropped.

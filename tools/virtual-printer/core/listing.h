@@ -16,6 +16,7 @@ struct ListingEntry {
   std::uint64_t length = 0;
   CommandId id = CommandId::unknown;
   Completion completion = Completion::complete;
+  std::string note;  // what the printer said of it: the part it did not draw
 };
 
 ListingEntry make_entry(const Command& command);

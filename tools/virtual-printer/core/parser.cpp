@@ -44,6 +44,22 @@ void Parser::feed(std::span<const std::uint8_t> in) {
         i = end;
         continue;
       }
+      // A command whole in this chunk is framed and passed on where it lies, without copying it.
+      const std::span<const std::uint8_t> rest = in.subspan(i);
+      const Frame f = frame(rest);
+      if (f.status == Frame::Status::done && f.length <= max_command_) {
+        Command command;
+        command.offset = offset_;
+        command.bytes = rest.first(static_cast<std::size_t>(f.length));
+        command.id = f.id;
+        command.completion = f.malformed ? Completion::malformed : Completion::complete;
+        command.declared_length = f.length;
+        sink_(command);
+        i += static_cast<std::size_t>(f.length);
+        offset_ += f.length;
+        continue;
+      }
+      // Otherwise it is gathered, also across chunks, as far as its length allows.
       pending_offset_ = offset_;
       pending_.push_back(in[i++]);
       ++offset_;
@@ -74,7 +90,8 @@ void Parser::feed(std::span<const std::uint8_t> in) {
         const auto* start = in.data() + i;
         const void* nul = std::memchr(start, 0, n - i);
         std::size_t take = nul ? static_cast<const std::uint8_t*>(nul) - start + 1 : n - i;
-        take = std::min(take, max_nul_terminated);
+        // no further than the longest data the command may carry: the framing ends it there
+        take = std::min<std::size_t>(take, f.length + max_nul_terminated - pending_.size());
         pending_.insert(pending_.end(), start, start + take);
         i += take;
         offset_ += take;
