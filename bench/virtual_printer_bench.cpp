@@ -92,5 +92,26 @@ void BM_RenderOneMetreReceipt(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderOneMetreReceipt)->Unit(benchmark::kMillisecond);
 
+// The same receipt, job after job through one interpreter, as an endpoint serves its connections: the
+// paper's memory is the previous job's.
+void BM_RenderOneMetreReceiptJobAfterJob(benchmark::State& state) {
+  Fonts fonts;
+  PrinterStatus status;
+  const auto job = one_metre_receipt();
+  std::int64_t height = 0;
+  InterpreterOptions options;
+  options.keep_listing = false;
+  Interpreter interpreter(
+      status, fonts, options, [&](const Bitmap& page) { height = page.height; }, [](std::span<const std::uint8_t>) {});
+  for (auto _ : state) {
+    interpreter.feed(job);
+    interpreter.end_job();
+    interpreter.start_job();
+  }
+  state.counters["page_height_dots"] = static_cast<double>(height);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * job.size()));
+}
+BENCHMARK(BM_RenderOneMetreReceiptJobAfterJob)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 BENCHMARK_MAIN();

@@ -165,15 +165,6 @@ void Printer::text(Bytes bytes) {
 void Printer::put_character(char32_t code, bool double_byte, const Bitmap* user_glyph) {
   const PrinterState& s = state_;
   const Face face = double_byte ? Face::cjk : (s.font ? Face::font_b : Face::font_a);
-  const CellSize size = cell_size(face);
-  Bitmap glyph = user_glyph ? *user_glyph : fonts_.cell(face, code);
-  if (user_glyph) {  // a user character is as wide as defined, in a cell of the font's height
-    Bitmap cell(glyph.width, size.height);
-    print_onto(cell, glyph, 0, 0);
-    glyph = std::move(cell);
-  }
-  if (s.bold || s.double_strike) glyph = emboldened(glyph);
-  if (s.rotated) glyph = rotated_cw(glyph);
   int wide = s.width_times, high = s.height_times, left = 0, right = s.right_spacing, underline = s.underline;
   if (double_byte) {
     wide = std::max(wide, (s.kanji_modes & 0x04) || s.kanji_quadruple ? 2 : 1);
@@ -182,6 +173,22 @@ void Printer::put_character(char32_t code, bool double_byte, const Bitmap* user_
     right = s.kanji_right;
     underline = std::max(s.kanji_underline, (s.kanji_modes & 0x80) ? 1 : 0);
   }
+  const bool plain = !user_glyph && !s.bold && !s.double_strike && !s.rotated && !s.italic && !s.reverse && wide == 1 &&
+                     high == 1 && left == 0 && right == 0 && underline == 0;
+  if (plain) {  // most text: the font's cell as it is
+    add_item(Bitmap(fonts_.cell(face, code)));
+    return;
+  }
+  const CellSize size = cell_size(face);
+  Bitmap glyph = user_glyph ? *user_glyph : fonts_.cell(face, code);
+  if (user_glyph) {  // a user character is as wide as defined, in a cell of the font's height
+    Bitmap cell(glyph.width, size.height);
+    print_onto(cell, glyph, 0, 0);
+    glyph = std::move(cell);
+  }
+  if (s.italic) glyph = slanted(glyph);
+  if (s.bold || s.double_strike) glyph = emboldened(glyph);
+  if (s.rotated) glyph = rotated_cw(glyph);
   Bitmap big = scaled(glyph, wide, high);
   Bitmap cell((left + right) * wide + big.width, big.height);
   print_onto(cell, big, left * wide, 0);
@@ -226,12 +233,17 @@ void Printer::print_line(std::optional<int> advance) {
     int shift = 0;
     if (line_justification_ == 1) shift = std::max(0, (width - extent) / 2);
     if (line_justification_ == 2) shift = std::max(0, width - extent);
-    Bitmap line(width, height);
-    for (const Item& item : line_) print_onto(line, item.dots, item.x + shift, height - item.dots.height);
-    if (line_upside_down_) line = rotated_180(line);
     Bitmap& t = target();
     if (!state_.page_mode) t.grow_to(cursor() + height);
-    print_onto(t, line, area_left(), cursor());
+    if (line_upside_down_) {  // the line is turned as a whole
+      Bitmap line(width, height);
+      for (const Item& item : line_) print_onto(line, item.dots, item.x + shift, height - item.dots.height);
+      print_onto(t, rotated_180(line), area_left(), cursor());
+    } else {  // straight onto the paper, kept inside the line's width
+      const int left = area_left();
+      for (const Item& item : line_)
+        print_onto(t, item.dots, left + item.x + shift, cursor() + height - item.dots.height, left + width);
+    }
   }
   cursor() += advance ? *advance : std::max(height, state_.line_spacing);
   if (!state_.page_mode) paper_.grow_to(paper_y_);
