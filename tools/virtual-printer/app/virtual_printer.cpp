@@ -169,6 +169,7 @@ void VirtualPrinter::run_tcp(int listener) {
   int connection = -1;
   InterpreterOptions io;
   io.paper_width = options_.paper_width;
+  io.settings = options_.printer;
   Interpreter interpreter(
       status_, fonts, io, [this](const Bitmap& p) { save_page(p); }, reply_to(connection));
   while (!stopping_) {
@@ -201,6 +202,7 @@ void VirtualPrinter::run_pty(int master, std::string tag) {
   int fd = master;
   InterpreterOptions io;
   io.paper_width = options_.paper_width;
+  io.settings = options_.printer;
   Interpreter interpreter(
       status_, fonts, io, [this](const Bitmap& p) { save_page(p); }, reply_to(fd));
   std::uint64_t received = 0;

@@ -16,6 +16,7 @@
 #include "faults.h"
 #include "fonts.h"
 #include "listing.h"
+#include "printer.h"
 #include "status.h"
 
 namespace ravo::vprinter {
@@ -31,6 +32,7 @@ struct Options {
   // job ended, then the job's listing. Written after the pages, so a reader that sees it finds them.
   std::string listing_file;
   FontFiles fonts;
+  PrinterSettings printer;  // the model's start-up settings and each job's bounds
   Faults faults;
   NetworkIdentity identity;
   std::function<void(const std::string&)> log;  // one line per event; standard output when empty

@@ -94,7 +94,7 @@ Match match(const Form& f, FrameBytes b, std::size_t& needed) {
 
 }  // namespace
 
-Frame frame(FrameBytes b) {
+Frame frame(FrameBytes b, bool at_end) {
   const Index& ix = index();
   const std::uint8_t first = b[0];
   const std::int16_t list = ix.prefix[first];
@@ -110,6 +110,7 @@ Frame frame(FrameBytes b) {
       case Match::yes:
         return apply_rule(f.rule, b, f.id);
       case Match::undecided:
+        if (at_end) break;
         return {Frame::Status::more, needed, CommandId::unknown, false};
       case Match::no:
         break;

@@ -115,4 +115,9 @@ Frame raster_length(FrameBytes b, CommandId id) {
   return fixed_length(b, 8 + le16(b, 4) * le16(b, 6), id);
 }
 
+Frame two_d_code_length(FrameBytes b, CommandId id) {
+  if (b.size() < 7) return more(7);
+  return fixed_length(b, 7 + le16(b, 5), id);
+}
+
 }  // namespace ravo::vprinter

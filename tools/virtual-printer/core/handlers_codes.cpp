@@ -126,3 +126,41 @@ void maxi_print(Printer& p, const Command&) {
 }
 
 }  // namespace ravo::vprinter::handlers
+
+namespace ravo::vprinter::handlers {
+
+// GS Z n and ESC Z m n k dL dH d…: the two-dimensional code of printers that take it this way
+void select_2d_code(Printer& p, const Command& c) {
+  const int n = arg(c, 2) % 48;
+  if (n <= 2) {
+    p.s().symbol_type = n;
+  } else {
+    p.not_drawn("two-dimensional code type " + std::to_string(arg(c, 2)) + " is not supported");
+  }
+}
+
+void print_2d_code(Printer& p, const Command& c) {
+  const int m = arg(c, 2), n = arg(c, 3), k = arg(c, 4);
+  const std::string data(c.bytes.begin() + 7, c.bytes.end());
+  const int module = k >= 1 && k <= 16 ? k : 3;
+  switch (p.s().symbol_type) {
+    case 0: {  // PDF417: m columns, n security level, k the rows' height in modules
+      const int level = n >= 48 && n <= 56 ? n - 48 : n <= 8 ? n : -1;
+      print_symbol(p, draw_pdf417(data, 2, 2 * std::clamp(k, 2, 8), std::min(m, 30), 0, level, false), "PDF417");
+      break;
+    }
+    case 1:  // DataMatrix: k the module size
+      print_symbol(p, draw_data_matrix(data, module), "DataMatrix");
+      break;
+    default: {  // QR Code: m the version, n the level (L, M, Q, H, or 0–3), k the module size
+      int level = 1;
+      if (n <= 3) level = n + 1;
+      if (n >= '0' && n <= '3') level = n - '0' + 1;
+      if (n == 'L' || n == 'M' || n == 'Q' || n == 'H') level = n == 'L' ? 1 : n == 'M' ? 2 : n == 'Q' ? 3 : 4;
+      print_symbol(p, draw_qr(data, module, level, m), "QR Code");
+      break;
+    }
+  }
+}
+
+}  // namespace ravo::vprinter::handlers

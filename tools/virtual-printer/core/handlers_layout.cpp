@@ -92,3 +92,12 @@ void test_print(Printer& p, const Command& c) {  // GS ( A pL pH n m
 }
 
 }  // namespace ravo::vprinter::handlers
+
+namespace ravo::vprinter::handlers {
+
+void left_margin_characters(Printer& p, const Command& c) {  // ESC l n: n characters of the font in use
+  const CellSize cell = cell_size(p.s().font ? Face::font_b : Face::font_a);
+  p.s().left_margin = arg(c, 2) * (cell.width + p.s().right_spacing);
+}
+
+}  // namespace ravo::vprinter::handlers

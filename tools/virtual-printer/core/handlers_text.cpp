@@ -75,3 +75,20 @@ void kanji_code_system(Printer& p, const Command&) {
 }
 
 }  // namespace ravo::vprinter::handlers
+
+namespace ravo::vprinter::handlers {
+
+// ESC 4 [n], ESC 5 [n]: italic, drawn leaning
+void italic_on(Printer& p, const Command& c) { p.s().italic = c.bytes.size() == 2 || (arg(c, 2) & 1); }
+void italic_off(Printer& p, const Command&) { p.s().italic = false; }
+
+void kanji_character_style(Printer& p, const Command& c) {  // FS ( A pL pH fn m
+  if (arg(c, 5) == 0x30) {                                  // function 48: the Kanji font
+    p.s().kanji_font = arg(c, 6) % 48;
+    if (p.s().kanji_font != 0) p.not_drawn("Kanji font B and others are drawn as font A");
+    return;
+  }
+  p.not_drawn("Kanji style function " + std::to_string(arg(c, 5)) + " is not supported");
+}
+
+}  // namespace ravo::vprinter::handlers
