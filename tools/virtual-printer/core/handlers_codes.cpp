@@ -86,6 +86,11 @@ void qr_print(Printer& p, const Command&) {
   print_symbol(p, draw_qr(s.qr_data, s.qr_module, s.qr_level), "QR Code");
 }
 
+void qr_model(Printer& p, const Command& c) {  // GS ( k 31 41 n1 n2: only model 2 is drawn
+  if (c.bytes.size() >= 8 && arg(c, 7) != 50 && arg(c, 7) != 2)
+    p.not_drawn("QR Code model " + std::to_string(arg(c, 7) % 48) + " is drawn as model 2");
+}
+
 void size_request(Printer& p, const Command&) { p.not_drawn("the size of the symbol is not answered"); }
 void unsupported_symbol(Printer& p, const Command&) { p.not_drawn("two-dimensional symbol function not supported"); }
 

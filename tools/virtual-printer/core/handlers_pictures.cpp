@@ -75,7 +75,10 @@ void store_graphics(Printer& p, const Command& c) {
 }
 
 void print_graphics(Printer& p, const Command&) {
-  if (!p.graphics) return;
+  if (!p.graphics) {
+    p.not_drawn("no graphics are stored");
+    return;
+  }
   print_picture(p, *p.graphics);
   p.graphics.reset();
 }

@@ -46,11 +46,17 @@ void define_user_characters(Printer& p, const Command& c) {  // ESC & y c1 c2 [x
     // characters are up to 4 bytes (32 dots) high and 48 dots wide; others are skipped
     if (y >= 1 && y <= 4 && x <= 48)
       p.user_glyphs[code] = columns_picture(b.subspan(at + 1, static_cast<std::size_t>(x) * y), x, y, 48, 32);
+    else
+      p.not_drawn("character " + std::to_string(code) + " is larger than a user-defined character may be");
     at += 1 + static_cast<std::size_t>(x) * y;
   }
 }
 
 void cancel_user_character(Printer& p, const Command& c) { p.user_glyphs[arg(c, 2)].reset(); }
+
+void smoothing(Printer& p, const Command& c) {
+  if (arg(c, 2) & 1) p.not_drawn("characters are not smoothed");
+}
 
 void print_colour(Printer& p, const Command& c) {
   if (arg(c, 2) % 48 == 1) p.not_drawn("the second colour prints as black");

@@ -123,7 +123,10 @@ void Printer::apply(const Command& c) {
   const bool realtime = c.id == CommandId::dle_eot || c.id == CommandId::dle_enq || c.id == CommandId::dle_dc4_pulse ||
                         c.id == CommandId::dle_dc4_clear || c.id == CommandId::dle_dc4_power_off ||
                         c.id == CommandId::esc_eq;
-  if (!state_.enabled && !realtime) return;
+  if (!state_.enabled && !realtime) {
+    not_drawn("the printer is deselected (ESC = )");
+    return;
+  }
   dispatch[static_cast<std::size_t>(c.id)](*this, c);
 }
 
