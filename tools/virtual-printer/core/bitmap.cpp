@@ -70,6 +70,7 @@ Bitmap rotated_180(const Bitmap& src) {
 }
 
 Bitmap slanted(const Bitmap& src) {
+  if (src.empty()) return src;
   const int lean = src.height / 4;
   Bitmap out(src.width + lean, src.height);
   for (int y = 0; y < src.height; ++y) {

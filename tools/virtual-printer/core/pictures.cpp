@@ -20,6 +20,7 @@ Bitmap columns_picture(std::span<const std::uint8_t> data, int columns, int byte
 Bitmap raster_picture(std::span<const std::uint8_t> data, int width, int height, int row_bytes, int max_width,
                       int max_rows) {
   Bitmap b(std::min(width, max_width), std::min(height, max_rows));
+  if (b.empty()) return b;
   for (int y = 0; y < b.height; ++y) {
     const std::size_t row = static_cast<std::size_t>(y) * row_bytes;
     std::uint8_t* out = &b.dots[static_cast<std::size_t>(y) * b.width];
