@@ -40,6 +40,8 @@ TEST(VirtualPrinterClients, SymbolsTheyAskForReadBack) {
       {"EAN-8 without it", hex("1D 6B 44") + counted("9638507"), "96385074", "EAN-8"},
       {"EAN-13 with its check digit", hex("1D 6B 43") + counted("4012345678901"), "4012345678901", "EAN-13"},
       {"UPC-A with its check digit", hex("1D 6B 00") + ascii("036000291452") + hex("00"), "036000291452", "UPC-A"},
+      {"UPC-E with its check digit", hex("1D 6B 42") + counted("01234565"), "01234565", "UPC-E"},
+      {"UPC-E of six digits", hex("1D 6B 01") + ascii("123456") + hex("00"), "01234565", "UPC-E"},
       {"GS1-128, AIs in parentheses", hex("1D 6B 4A") + counted("(01)09501101530003(10)AB12"), "010950110153000310AB12",
        "Code128"},
       {"GS1-128, raw with FNC1", hex("1D 6B 4A") + counted("0109501101530003{110AB12{1"), "010950110153000310AB12",

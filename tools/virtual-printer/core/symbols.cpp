@@ -118,7 +118,8 @@ std::string gs1_bracketed(const std::string& data) {
   return out;
 }
 
-// EAN and UPC take their data with or without the check digit: told by the count of digits.
+// EAN and UPC take their data with or without the check digit: told by the count of digits (without: 0
+// when zint tells the lengths without it apart itself).
 struct Lengths {
   std::size_t without, with;
   int zint_with;
@@ -134,7 +135,7 @@ struct Type {
 
 constexpr Type types[] = {
     {0, 65, BARCODE_UPCA, "UPC-A", {11, 12, BARCODE_UPCA_CHK}},
-    {1, 66, BARCODE_UPCE, "UPC-E", {7, 8, BARCODE_UPCE_CHK}},
+    {1, 66, BARCODE_UPCE, "UPC-E", {0, 8, BARCODE_UPCE_CHK}},  // 6 or 7 digits without
     {2, 67, BARCODE_EANX, "JAN13/EAN13", {12, 13, BARCODE_EANX_CHK}},
     {3, 68, BARCODE_EANX, "JAN8/EAN8", {7, 8, BARCODE_EANX_CHK}},
     {4, 69, BARCODE_CODE39, "CODE39", {}},
@@ -186,7 +187,7 @@ Barcode draw_barcode(int m, const std::string& raw, int module_width, int height
   if (t->digits.with > 0) {
     if (data.size() == t->digits.with)
       zint = t->digits.zint_with;  // the check digit is given: zint checks it
-    else if (data.size() != t->digits.without)
+    else if (t->digits.without > 0 && data.size() != t->digits.without)
       return out;
   }
   if (t->m_long >= 75 && t->m_long <= 77) data = gtin13(data);
