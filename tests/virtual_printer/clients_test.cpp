@@ -162,5 +162,39 @@ TEST(VirtualPrinterClients, ADoubleByteModelStartsInDoubleByteModeAndKeepsItAfte
   EXPECT_GT(single[0].width(), 36);
 }
 
+// Commands understood but not drawn, or not all drawn, say so beside their line of the listing.
+TEST(VirtualPrinterClients, WhatIsNotDrawnIsSaidInTheListing) {
+  struct Case {
+    Bytes job;
+    CommandId id;  // the command that says it
+    const char* said;
+  };
+  const Case cases[] = {
+      {hex("1B 72 01"), CommandId::esc_r_colour, "second colour"},
+      {hex("1C 32 FE A1") + Bytes(72, 0xFF), CommandId::fs_2, "user-defined Kanji"},
+      {hex("1D 28 6B 04 00 31 41 31 00"), CommandId::gs_qr_model, "model 1"},
+      {hex("1D 62 01"), CommandId::gs_b_smoothing, "not smoothed"},
+      {hex("1B 3D 00") + ascii("lost"), CommandId::text, "deselected"},
+      {hex("1B 4C 1D 56 00"), CommandId::gs_v_cut, "no cut in page mode"},
+      {hex("1D 28 4C 02 00 30 32"), CommandId::gs_graphics_print, "no graphics"},
+      {hex("1B 65 02"), CommandId::esc_e_reverse, "not fed back"},
+      {hex("1C 70 05 00"), CommandId::fs_p, "no NV image 5"},
+      {hex("1D 2F 00"), CommandId::gs_slash, "no downloaded image"},
+      {hex("1D 28 6B 03 00 31 52 30"), CommandId::gs_qr_size_request, "size"},
+      {hex("1D 28 6B 04 00 35 41 00 00"), CommandId::gs_paren_k_other, "not supported"},
+      {hex("1C 28 41 02 00 31 00"), CommandId::fs_paren_a, "not supported"},
+      {hex("1D 5A 07"), CommandId::gs_z_2d, "not supported"},
+  };
+  for (const Case& c : cases) {
+    const Job r = run(c.job);
+    SCOPED_TRACE(listing_text(r));
+    bool said = false;
+    for (const ListingEntry& e : r.listing)
+      if (e.id == c.id && e.note.find("not drawn") != std::string::npos && e.note.find(c.said) != std::string::npos)
+        said = true;
+    EXPECT_TRUE(said) << c.said;
+  }
+}
+
 }  // namespace
 }  // namespace ravo::vprinter::testing

@@ -275,7 +275,10 @@ void Printer::feed(int dots) {
 }
 
 void Printer::cut() {
-  if (state_.page_mode) return;  // the cut commands do nothing in page mode
+  if (state_.page_mode) {  // the cut commands do nothing in page mode
+    not_drawn("no cut in page mode");
+    return;
+  }
   if (!line_.empty()) print_line(std::nullopt);
   ++state_.cuts;
   page_out();
