@@ -7,7 +7,10 @@ namespace ravo::vprinter {
 
 void Bitmap::grow_to(int h) {
   if (h <= height) return;
-  dots.resize(static_cast<std::size_t>(width) * h, 0);
+  // Grown by half again, not doubled: paper grows a line at a time, and its memory is kept between pages.
+  const std::size_t needed = static_cast<std::size_t>(width) * h;
+  if (needed > dots.capacity()) dots.reserve(std::max(needed, dots.capacity() + dots.capacity() / 2));
+  dots.resize(needed, 0);
   height = h;
 }
 

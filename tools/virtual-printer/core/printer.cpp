@@ -5,6 +5,7 @@
 
 #include "code_pages.h"
 #include "handlers.h"
+#include "paper_pool.h"
 
 namespace ravo::vprinter {
 
@@ -13,6 +14,10 @@ namespace {
 using Bytes = std::span<const std::uint8_t>;
 
 using Handler = void (*)(Printer&, const Command&);
+
+// Paper memory kept for the next page and the next printer: a page of up to 1.25 m, as grown (by half
+// again at most).
+constexpr std::size_t kept_paper_rows = 10000 * 3 / 2;
 
 // The command table's handler column, by command.
 constexpr Handler dispatch[] = {
@@ -62,11 +67,14 @@ Printer::Printer(PrinterStatus& status, Fonts& fonts, int paper_width, PageSink 
       replies_(std::move(replies)),
       settings_(settings),
       paper_(paper_width, 0) {
+  paper_.dots = take_paper(1);
   settings_.limits.max_pages = std::max(1, settings_.limits.max_pages);
   settings_.limits.max_page_rows = std::clamp(settings_.limits.max_page_rows, 64, max_page_rows_ceiling);
   reset_state();
   status_version_seen_ = status_.version();
 }
+
+Printer::~Printer() { give_paper(std::move(paper_.dots), kept_paper_rows * static_cast<std::size_t>(paper_width_)); }
 
 void Printer::reset_state() {
   const bool enabled = state_.enabled;
@@ -290,8 +298,10 @@ void Printer::page_out() {
     ++job_pages_;
     if (pages_) pages_(paper_);
   }
-  // The paper's memory stays for the next page: a fresh one would be faulted in again, dot by dot.
+  // The paper's memory stays for the next page: a fresh one would be faulted in again, dot by dot. Only
+  // the memory of an unusually long page is given back.
   paper_.clear_rows();
+  if (paper_.dots.capacity() > kept_paper_rows * static_cast<std::size_t>(paper_width_)) paper_.dots = {};
   paper_y_ = 0;
 }
 

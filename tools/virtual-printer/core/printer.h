@@ -104,6 +104,9 @@ class Printer {
 
   Printer(PrinterStatus& status, Fonts& fonts, int paper_width, PageSink pages, ReplySink replies,
           const PrinterSettings& settings = {});
+  ~Printer();
+  Printer(const Printer&) = delete;
+  Printer& operator=(const Printer&) = delete;
 
   void apply(const Command& command);
   // The job ended (connection closed, program stopped): what is on the paper comes out as a page.
