@@ -74,12 +74,18 @@ Bitmap rotated_180(const Bitmap& src) {
 
 Bitmap slanted(const Bitmap& src) {
   if (src.empty()) return src;
+  // Rows lean about the middle, a quarter of the height from top to bottom; the cell keeps its width (and
+  // so its advance), the ink of a glyph sits well inside it.
   const int lean = src.height / 4;
-  Bitmap out(src.width + lean, src.height);
+  Bitmap out(src.width, src.height);
   for (int y = 0; y < src.height; ++y) {
-    const int shift = (src.height - 1 - y) * lean / std::max(1, src.height - 1);
-    std::memcpy(&out.dots[static_cast<std::size_t>(y) * out.width + shift],
-                &src.dots[static_cast<std::size_t>(y) * src.width], static_cast<std::size_t>(src.width));
+    const int shift = (src.height - 1 - y) * lean / std::max(1, src.height - 1) - lean / 2;
+    const std::uint8_t* from = &src.dots[static_cast<std::size_t>(y) * src.width];
+    std::uint8_t* to = &out.dots[static_cast<std::size_t>(y) * out.width];
+    for (int x = 0; x < src.width; ++x) {
+      const int at = x + shift;
+      if (at >= 0 && at < out.width) to[at] = from[x];
+    }
   }
   return out;
 }

@@ -38,7 +38,7 @@ Bitmap rotated_180(const Bitmap& src);
 // Every dot darkened one dot to the right as well: the look of emphasized and double-strike printing.
 Bitmap emboldened(const Bitmap& src);
 void invert(Bitmap& b);
-// Leaning right by a quarter of its height at the top: the look of italic printing (wider by as much).
+// Leaning right by a quarter of its height from bottom to top, as wide as before: the look of italic printing.
 Bitmap slanted(const Bitmap& src);
 
 }  // namespace ravo::vprinter
