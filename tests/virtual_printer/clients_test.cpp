@@ -144,6 +144,12 @@ TEST(VirtualPrinterClients, ItalicIsDrawnLeaningInBothForms) {
     EXPECT_GE(t - b, 3);
     EXPECT_LE(ink_lines(page)[0].width(), 2 * 12 + 6);
   }
+  // leaning, the characters keep their spacing: a word is as long as upright
+  const auto upright = ink_lines(page_of(run(ascii("MMMMMMMM\n"))));
+  const auto leaning = ink_lines(page_of(run(hex("1B 34") + ascii("MMMMMMMM\n"))));
+  ASSERT_EQ(upright.size(), 1u);
+  ASSERT_EQ(leaning.size(), 1u);
+  EXPECT_NEAR(leaning[0].width(), upright[0].width(), 6);
 }
 
 TEST(VirtualPrinterClients, ADoubleByteModelStartsInDoubleByteModeAndKeepsItAfterInitialising) {
