@@ -46,6 +46,24 @@ void BM_ParserCommands(benchmark::State& state) {
 }
 BENCHMARK(BM_ParserCommands)->Unit(benchmark::kMillisecond);
 
+void BM_ParserMixedCommands(benchmark::State& state) {
+  // heads of every length: tabs ending in NUL, 2-D symbol functions behind their counts, a short QR
+  // form, a small raster, a barcode, a cut
+  const std::vector<std::uint8_t> piece = {0x1B, 0x44, 0x08, 0x10, 0x00, 0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x43, 0x06,
+                                           0x1D, 0x28, 0x6B, 0x07, 0x00, 0x31, 0x50, 0x30, 'A',  'B',  'C',  'D',  0x1D,
+                                           0x28, 0x6B, 0x30, 0x67, 0x04, 0x1D, 0x76, 0x30, 0x00, 0x01, 0x00, 0x02, 0x00,
+                                           0xF0, 0x0F, 0x1D, 0x6B, 0x49, 0x04, '{',  'B',  '4',  '2',  0x1B, 0x63, 0x35,
+                                           0x01, 0x10, 0x04, 0x01, 0x1D, 0x56, 0x42, 0x10, 'x',  0x0A};
+  std::vector<std::uint8_t> stream;
+  while (stream.size() < (4 << 20)) stream.insert(stream.end(), piece.begin(), piece.end());
+  std::uint64_t commands = 0;
+  Parser parser([&](const Command&) { ++commands; });
+  for (auto _ : state) parser.feed(stream);
+  benchmark::DoNotOptimize(commands);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+}
+BENCHMARK(BM_ParserMixedCommands)->Unit(benchmark::kMillisecond);
+
 std::vector<std::uint8_t> one_metre_receipt() {
   std::vector<std::uint8_t> job = {0x1B, 0x40, 0x1B, 0x61, 0x01, 0x1D, 0x21, 0x11};
   auto add = [&](std::initializer_list<std::uint8_t> b) { job.insert(job.end(), b); };
@@ -77,7 +95,7 @@ void BM_RenderOneMetreReceipt(benchmark::State& state) {
   for (auto _ : state) {
     Interpreter interpreter(
         status, fonts, options,
-        [&](Bitmap&& page) {
+        [&](const Bitmap& page) {
           height = page.height;
           width = page.width;
         },
@@ -91,6 +109,27 @@ void BM_RenderOneMetreReceipt(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * job.size()));
 }
 BENCHMARK(BM_RenderOneMetreReceipt)->Unit(benchmark::kMillisecond);
+
+// The same receipt, job after job through one interpreter, as an endpoint serves its connections: the
+// paper's memory is the previous job's.
+void BM_RenderOneMetreReceiptJobAfterJob(benchmark::State& state) {
+  Fonts fonts;
+  PrinterStatus status;
+  const auto job = one_metre_receipt();
+  std::int64_t height = 0;
+  InterpreterOptions options;
+  options.keep_listing = false;
+  Interpreter interpreter(
+      status, fonts, options, [&](const Bitmap& page) { height = page.height; }, [](std::span<const std::uint8_t>) {});
+  for (auto _ : state) {
+    interpreter.feed(job);
+    interpreter.end_job();
+    interpreter.start_job();
+  }
+  state.counters["page_height_dots"] = static_cast<double>(height);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * job.size()));
+}
+BENCHMARK(BM_RenderOneMetreReceiptJobAfterJob)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

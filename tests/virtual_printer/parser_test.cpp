@@ -169,6 +169,14 @@ const std::vector<Row>& other_rows() {
        "1D 28 6B 04 00 33 41 00 00 41",
        {Id::gs_paren_k_other, Id::text}},
       {"ESC * of an unknown mode", "1B 2A 05 01 00", {Id::esc_star}},
+      {"FS ( A select Kanji style", "1C 28 41 02 00 30 00", {Id::fs_paren_a}},
+      {"FS ( A cut short by its count", "1C 28 41 01 00 30 41", {Id::fs_paren_a, Id::text}},
+      {"another FS ( function skipped by its count", "1C 28 43 02 00 30 02 41", {Id::fs_paren_other, Id::text}},
+      {"GS Z then ESC Z", "1D 5A 02 1B 5A 03 4C 06 02 00 41 42 0A", {Id::gs_z_2d, Id::esc_z_2d, Id::lf}},
+      {"ESC 4 n and ESC 5 n", "1B 34 01 41 1B 34 00 1B 35 01", {Id::esc_4, Id::text, Id::esc_4, Id::esc_5}},
+      {"ESC 4 and ESC 5 without a parameter", "1B 34 41 1B 35 42", {Id::esc_4, Id::text, Id::esc_5, Id::text}},
+      {"ESC l n", "1B 6C 05 41", {Id::esc_l_margin, Id::text}},
+      {"GS k GS1-128 takes a count", "1D 6B 4A 04 30 31 32 33 41", {Id::gs_k, Id::text}},
   };
   return rows;
 }

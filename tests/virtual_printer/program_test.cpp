@@ -118,5 +118,44 @@ TEST(VirtualPrinterProgram, CommandLineErrors) {
   EXPECT_NE(width.wait_exit(), 0);
 }
 
+// The start-up options reach the printer: a double-byte model reads GB18030 without FS &, and a job stops
+// drawing at its page bound, which the listing file says.
+TEST(VirtualPrinterProgram, ModelAndBoundsFromTheCommandLine) {
+  const auto dir = std::filesystem::temp_directory_path() / ("ravo-vp-options-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    const std::string listing = (dir / "listing.txt").string();
+    Child printer({"--tcp", "0", "--bind", "127.0.0.1", "--out", dir.string(), "--model", "cjk", "--max-pages", "2",
+                   "--listing-file", listing});
+    ASSERT_TRUE(printer.wait_for_text("ready\n")) << printer.seen;
+    const int port = port_from(printer.seen);
+    ASSERT_GT(port, 0) << printer.seen;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    Bytes job;
+    for (int i = 0; i < 3; ++i) job = job + hex("C4 E3 BA C3 0A 1D 56 00");  // two characters, a cut
+    ASSERT_EQ(::write(fd, job.data(), job.size()), static_cast<ssize_t>(job.size()));
+    ::close(fd);
+    ASSERT_TRUE(printer.wait_for_text("tcp: closed")) << printer.seen;
+    const auto lines = ink_lines(read_png((dir / "page-0001.png").string()));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_LE(lines[0].width(), 48);  // two 24-dot characters, not four of 12
+    EXPECT_TRUE(std::filesystem::exists(dir / "page-0002.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "page-0003.png"));
+    std::ifstream in(listing);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("not drawn: the job reached its bound of 2 pages"), std::string::npos) << text;
+  }
+  std::filesystem::remove_all(dir);
+  Child model({"--pty", "--model", "daisywheel"});
+  EXPECT_NE(model.wait_exit(), 0);
+  Child pages({"--pty", "--max-pages", "0"});
+  EXPECT_NE(pages.wait_exit(), 0);
+}
+
 }  // namespace
 }  // namespace ravo::vprinter::testing

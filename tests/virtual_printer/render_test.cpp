@@ -361,6 +361,8 @@ TEST(VirtualPrinterRender, NoInputMakesThePrinterHoldMoreThanItsPaper) {
   EXPECT_EQ(page.height, 2);
   EXPECT_EQ(page.at(0, 0), 1);
   EXPECT_EQ(page.at(1, 0), 0);
+  // a raster of no width but some height draws nothing and holds nothing up
+  EXPECT_TRUE(run(hex("1D 68 01 1D 76 30 02 00 00 02 00") + ascii("x\n")).problems.empty());
   // feeding on and on: the paper comes out in pages of at most 5 m
   Bytes feeds;
   for (int i = 0; i < 1000; ++i) feeds = feeds + hex("1B 4A FF");

@@ -128,7 +128,7 @@ TEST(VirtualPrinterStatus, AutomaticStatusBackAnswersEachChange) {
   PrinterStatus status;
   Bytes replies;
   Interpreter interpreter(
-      status, fonts, {}, [](Bitmap&&) {},
+      status, fonts, {}, [](const Bitmap&) {},
       [&](std::span<const std::uint8_t> r) { replies.insert(replies.end(), r.begin(), r.end()); });
   interpreter.feed(hex("1D 61 FF"));
   EXPECT_EQ(replies, hex("10 00 00 00"));

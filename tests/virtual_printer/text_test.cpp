@@ -149,7 +149,7 @@ TEST(VirtualPrinterText, ACharacterNoFaceDrawsIsABoxOnPaperAndItselfInTheText) {
   PrinterStatus status;
   std::vector<Bitmap> pages;
   Interpreter interpreter(
-      status, bare, {}, [&](Bitmap&& page) { pages.push_back(std::move(page)); }, [](std::span<const std::uint8_t>) {});
+      status, bare, {}, [&](const Bitmap& page) { pages.push_back(page); }, [](std::span<const std::uint8_t>) {});
   interpreter.feed(hex("1B 74 24 80 99 0A"));  // CP862: alef, shin
   interpreter.end_job();
   EXPECT_FALSE(bare.has_glyph(Face::font_a, U'א'));

@@ -28,14 +28,18 @@ Bytes operator+(Bytes a, const Bytes& b) {
 }
 
 Job run(const Bytes& bytes, std::uint32_t conditions, std::size_t chunk, int paper_width) {
+  InterpreterOptions options;
+  options.paper_width = paper_width;
+  return run_with(bytes, options, conditions, chunk);
+}
+
+Job run_with(const Bytes& bytes, const InterpreterOptions& options, std::uint32_t conditions, std::size_t chunk) {
   static Fonts fonts;
   PrinterStatus status;
   status.set(conditions);
   Job result;
-  InterpreterOptions options;
-  options.paper_width = paper_width;
   Interpreter interpreter(
-      status, fonts, options, [&](Bitmap&& page) { result.pages.push_back(std::move(page)); },
+      status, fonts, options, [&](const Bitmap& page) { result.pages.push_back(page); },
       [&](std::span<const std::uint8_t> reply) {
         result.replies.insert(result.replies.end(), reply.begin(), reply.end());
       });

@@ -28,6 +28,9 @@ struct Job {
 
 // The bytes fed in pieces of `chunk` bytes (0: all at once), then the job ended.
 Job run(const Bytes& bytes, std::uint32_t conditions = 0, std::size_t chunk = 0, int paper_width = 576);
+// The same with the interpreter's options (start-up settings, bounds) given.
+Job run_with(const Bytes& bytes, const InterpreterOptions& options, std::uint32_t conditions = 0,
+             std::size_t chunk = 0);
 
 // A page written as PNG and read back with libpng's own reader: 1 for a dark pixel.
 Bitmap through_png(const Bitmap& page);

@@ -49,7 +49,7 @@ int preview(const Arguments& a) {
   options.paper_width = a.width;
   std::vector<Bitmap> pages;
   Interpreter interpreter(
-      status, fonts, options, [&pages](Bitmap&& page) { pages.push_back(std::move(page)); },
+      status, fonts, options, [&pages](const Bitmap& page) { pages.push_back(page); },
       [](std::span<const std::uint8_t>) {});
   interpreter.feed(*bytes);
   interpreter.end_job();

@@ -78,9 +78,27 @@ int main(int argc, char** argv) {
   app.add_option("--slow", f.slow_bytes_per_second, "Read no faster than this many bytes a second");
   app.add_option("--status-delay", f.status_delay_ms, "Answer status requests this many milliseconds late");
   app.add_flag("--status-never", f.status_never, "Never answer status requests");
+  std::string model = "generic";
+  bool double_byte = false;
+  double max_page_mm = 0;
+  app.add_option("--model", model,
+                 "Start-up settings of a kind of printer: generic, or cjk (starts in double-byte GB18030 mode)")
+      ->check(CLI::IsMember({"generic", "cjk"}))
+      ->capture_default_str();
+  app.add_flag("--double-byte", double_byte, "Start in double-byte (GB18030) mode, as if FS & had been sent");
+  app.add_option("--max-pages", options.printer.limits.max_pages,
+                 "Pages one job may make; the rest of the job is read and listed, not drawn")
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  app.add_option("--max-page-mm", max_page_mm, "Longest page in mm (default 5000); longer paper makes more pages")
+      ->check(CLI::Range(10.0, 10000.0));
   app.add_option("--run-for", run_seconds, "Stop by itself after this many seconds (0: until Ctrl-C)");
   CLI11_PARSE(app, argc, argv);
 
+  StartupSettings& startup = options.printer.startup;
+  if (model == "cjk") startup.double_byte = true;
+  if (double_byte) startup.double_byte = true;
+  if (max_page_mm > 0) options.printer.limits.max_page_rows = static_cast<int>(max_page_mm * 203 / 25.4);
   if (app.count("--tcp") && tcp_port < 0) tcp_port = 9100;
   if (app.count("--udp") && udp_port < 0) udp_port = 9000;
   if (tcp_port < 0 && udp_port < 0 && !pty && !usb_pty) {

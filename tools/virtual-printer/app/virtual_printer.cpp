@@ -67,11 +67,12 @@ struct VirtualPrinter::Lane {
       : fonts(options.fonts),
         interpreter(
             owner.status_, fonts, interpreter_options(options),
-            [this, &owner](Bitmap&& p) { owner.save_page(*this, std::move(p)); },
+            [this, &owner](const Bitmap& p) { owner.save_page(*this, p); },
             [this, &owner](std::span<const std::uint8_t> b) { owner.reply(*this, b); }) {}
   static InterpreterOptions interpreter_options(const Options& options) {
     InterpreterOptions io;
     io.paper_width = options.paper_width;
+    io.settings = options.printer;
     return io;
   }
 
@@ -112,7 +113,7 @@ void VirtualPrinter::give_back(std::unique_ptr<Lane> lane, int connection) {
   lane_returned_.notify_all();
 }
 
-void VirtualPrinter::save_page(Lane& lane, Bitmap&& page) {
+void VirtualPrinter::save_page(Lane& lane, const Bitmap& page) {
   std::string path;
   {
     std::lock_guard lock(mutex_);

@@ -19,6 +19,7 @@
 #include "fonts.h"
 #include "job_log.h"
 #include "listing.h"
+#include "printer.h"
 #include "status.h"
 
 namespace ravo::vprinter {
@@ -36,6 +37,7 @@ struct Options {
   // When set, rewritten at the end of every job: the job's printed text as UTF-8, line by line.
   std::string text_file;
   FontFiles fonts;
+  PrinterSettings printer;  // the model's start-up settings and each job's bounds
   Faults faults;
   // A TCP connection that sends nothing for this long is closed (0: never).
   int idle_timeout_s = 60;
@@ -100,7 +102,7 @@ class VirtualPrinter {
   void finish_job(Lane& lane, std::uint64_t received);
   void write_listing_file(const std::vector<std::string>& job_pages, const std::vector<ListingEntry>& entries);
   void write_text_file(const std::string& text);
-  void save_page(Lane& lane, Bitmap&& page);
+  void save_page(Lane& lane, const Bitmap& page);
   void reply(Lane& lane, std::span<const std::uint8_t> bytes);
 
   Options options_;

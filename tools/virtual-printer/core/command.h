@@ -9,16 +9,23 @@
 namespace ravo::vprinter {
 
 enum class CommandId : std::uint16_t {
-#define X(id, mnemonic, meaning) id,
+#define COMMAND(id, group, head, rule, handler, mnemonic, meaning) id,
+#define FORM(id, head, rule)
 #include "commands.def"
-#undef X
+#undef COMMAND
+#undef FORM
 };
 
 inline constexpr std::size_t command_id_count = 0
-#define X(id, mnemonic, meaning) +1
+#define COMMAND(id, group, head, rule, handler, mnemonic, meaning) +1
+#define FORM(id, head, rule)
 #include "commands.def"
-#undef X
+#undef COMMAND
+#undef FORM
     ;
+
+// What a command is about; the handlers of each group live in a file of their own.
+enum class CommandGroup : std::uint8_t { text, layout, page, pictures, codes, status, macros };
 
 // How the parser ended the piece: complete, cut short by the end of the stream, or too long to keep
 // (its declared length was skipped without storing it; bytes holds only the head).
@@ -34,5 +41,6 @@ struct Command {
 
 std::string_view mnemonic(CommandId id);
 std::string_view meaning(CommandId id);
+CommandGroup group(CommandId id);
 
 }  // namespace ravo::vprinter

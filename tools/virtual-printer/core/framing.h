@@ -22,8 +22,9 @@ struct Frame {
   bool malformed = false;  // done, but the command's fields make no sense (skipped as far as declared)
 };
 
-// The bytes start with a control byte (below 0x20); they hold at least one byte.
-Frame frame(std::span<const std::uint8_t> bytes);
+// The bytes start with a control byte (below 0x20); they hold at least one byte. At the end of the stream
+// (at_end) a head that only a longer form could continue is taken as the form it already is.
+Frame frame(std::span<const std::uint8_t> bytes, bool at_end = false);
 
 // The longest NUL-terminated data any command may carry before the parser gives up on the terminator.
 inline constexpr std::size_t max_nul_terminated = 1 << 20;

@@ -16,6 +16,7 @@ struct InterpreterOptions {
   int paper_width = 576;
   bool keep_listing = true;
   std::size_t max_listing = 1 << 18;  // entries kept (about 100 bytes each); the count goes on
+  PrinterSettings settings;           // the model's start-up settings and the job's bounds
 };
 
 class Interpreter {
@@ -47,6 +48,7 @@ class Interpreter {
   std::vector<ListingEntry> listing_;
   std::vector<ListingEntry> problems_;
   std::uint64_t commands_ = 0;
+  bool listed_ = false;  // the command being applied has its entry at the end of the listing
 };
 
 }  // namespace ravo::vprinter

@@ -74,7 +74,8 @@ std::string format_entry(const ListingEntry& e) {
       meaning += " [malformed, skipped]";
       break;
   }
-  char line[512];
+  if (!e.note.empty()) meaning += " -- " + e.note;
+  char line[1024];
   std::snprintf(line, sizeof line, "%08llX  %6llu  %-40s %-24.*s %s", static_cast<unsigned long long>(e.offset),
                 static_cast<unsigned long long>(e.length), bytes.c_str(), static_cast<int>(mnemonic(e.id).size()),
                 mnemonic(e.id).data(), meaning.c_str());

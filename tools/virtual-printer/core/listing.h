@@ -23,6 +23,7 @@ struct ListingEntry {
   int code_table = -1;
   int international = 0;
   bool double_byte = false;
+  std::string note;  // what the printer said of it: the part it did not draw
 };
 
 ListingEntry make_entry(const Command& command);

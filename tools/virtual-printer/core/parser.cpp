@@ -44,6 +44,22 @@ void Parser::feed(std::span<const std::uint8_t> in) {
         i = end;
         continue;
       }
+      // A command whole in this chunk is framed and passed on where it lies, without copying it.
+      const std::span<const std::uint8_t> rest = in.subspan(i);
+      const Frame f = frame(rest);
+      if (f.status == Frame::Status::done && f.length <= max_command_) {
+        Command command;
+        command.offset = offset_;
+        command.bytes = rest.first(static_cast<std::size_t>(f.length));
+        command.id = f.id;
+        command.completion = f.malformed ? Completion::malformed : Completion::complete;
+        command.declared_length = f.length;
+        sink_(command);
+        i += static_cast<std::size_t>(f.length);
+        offset_ += f.length;
+        continue;
+      }
+      // Otherwise it is gathered, also across chunks, as far as its length allows.
       pending_offset_ = offset_;
       pending_.push_back(in[i++]);
       ++offset_;
@@ -51,7 +67,7 @@ void Parser::feed(std::span<const std::uint8_t> in) {
     const Frame f = frame(pending_);
     switch (f.status) {
       case Frame::Status::done:
-        emit(f.id, f.malformed ? Completion::malformed : Completion::complete, f.length);
+        emit_done(f, i);
         break;
       case Frame::Status::more: {
         if (f.length <= pending_.size()) {  // never wait for bytes already here
@@ -74,7 +90,8 @@ void Parser::feed(std::span<const std::uint8_t> in) {
         const auto* start = in.data() + i;
         const void* nul = std::memchr(start, 0, n - i);
         std::size_t take = nul ? static_cast<const std::uint8_t*>(nul) - start + 1 : n - i;
-        take = std::min(take, max_nul_terminated);
+        // no further than the longest data the command may carry: the framing ends it there
+        take = std::min<std::size_t>(take, f.length + max_nul_terminated - pending_.size());
         pending_.insert(pending_.end(), start, start + take);
         i += take;
         offset_ += take;
@@ -83,17 +100,49 @@ void Parser::feed(std::span<const std::uint8_t> in) {
     }
   }
   // A command completed by the last bytes of this chunk is passed on now, not with the next chunk.
-  while (!pending_.empty()) {
+  if (!pending_.empty()) {
     const Frame f = frame(pending_);
-    if (f.status != Frame::Status::done) break;
-    emit(f.id, f.malformed ? Completion::malformed : Completion::complete, f.length);
+    if (f.status == Frame::Status::done) {
+      emit_done(f, i);
+      if (i < n) feed(in.subspan(i));  // the byte that told a shorter form from a longer one
+    }
   }
+}
+
+// A command gathered in pending_ is done. Its last byte may have been taken only to tell it from a longer
+// form that shares its head: that byte goes back to the input (it was taken from this chunk, at i).
+void Parser::emit_done(const Frame& f, std::size_t& i) {
+  const Completion completion = f.malformed ? Completion::malformed : Completion::complete;
+  if (f.length < pending_.size()) {
+    const std::size_t surplus = pending_.size() - static_cast<std::size_t>(f.length);
+    if (surplus > i) {  // not from this chunk: can not happen with the table's rules; keep every byte
+      emit(f.id, Completion::malformed, pending_.size());
+      return;
+    }
+    pending_.resize(static_cast<std::size_t>(f.length));
+    i -= surplus;
+    offset_ -= surplus;
+  }
+  emit(f.id, completion, f.length);
 }
 
 void Parser::finish() {
   if (!pending_.empty()) {
-    const Frame f = frame(pending_);
-    emit(f.id, Completion::truncated, f.length);
+    // At the end a head that could still become a longer form is the shorter one it already is.
+    const Frame f = frame(pending_, true);
+    if (f.status == Frame::Status::done && f.length <= pending_.size()) {
+      std::vector<std::uint8_t> rest(pending_.begin() + static_cast<std::ptrdiff_t>(f.length), pending_.end());
+      pending_.resize(static_cast<std::size_t>(f.length));
+      emit(f.id, f.malformed ? Completion::malformed : Completion::complete, f.length);
+      if (!rest.empty()) {
+        offset_ -= rest.size();
+        feed(rest);
+        finish();
+        return;
+      }
+    } else {
+      emit(f.id, Completion::truncated, f.length);
+    }
   }
   skip_ = 0;
 }

@@ -11,6 +11,8 @@
 
 namespace ravo::vprinter {
 
+struct Frame;
+
 class Parser {
  public:
   using Sink = std::function<void(const Command&)>;
@@ -31,6 +33,7 @@ class Parser {
 
  private:
   void emit(CommandId id, Completion completion, std::uint64_t declared);
+  void emit_done(const Frame& f, std::size_t& i);
 
   Sink sink_;
   std::uint64_t max_command_;

@@ -17,11 +17,12 @@ bool module_set(const zint_symbol* s, int row, int column) {
   return (s->encoded_data[row][column >> 3] >> (column & 7)) & 1;
 }
 
-Symbol encode(int type, const std::string& data, int option_1 = -1, int option_2 = 0, int option_3 = 0) {
+Symbol encode(int type, const std::string& data, int option_1 = -1, int option_2 = 0, int option_3 = 0,
+              int input_mode = DATA_MODE) {
   Symbol s(ZBarcode_Create());
   if (!s) return s;
   s->symbology = type;
-  s->input_mode = DATA_MODE;
+  s->input_mode = input_mode;
   s->option_1 = option_1;
   s->option_2 = option_2;
   s->option_3 = option_3;
@@ -60,22 +61,110 @@ std::string code128_text(const std::string& data) {
   return out;
 }
 
+// GS1 element strings as printers take them, raw ("0109501101530003" with FNC1, "{1" or GS, ending a
+// field of variable length), or with the AIs in parentheses or brackets, turned into zint's bracketed form.
+std::string gs1_bracketed(const std::string& data) {
+  if (data.find('[') != std::string::npos) return data;
+  if (data.find('(') != std::string::npos) {
+    std::string out = data;
+    for (char& c : out) c = c == '(' ? '[' : c == ')' ? ']' : c;
+    return out;
+  }
+  // The AI's own length and its data's fixed length (0: variable), told from its first two digits.
+  auto ai_length = [](int two) {
+    return two == 23 || (two >= 24 && two <= 25) || (two >= 40 && two <= 42) ? 3
+           : (two >= 31 && two <= 36) || (two >= 70 && two <= 89)            ? 4
+                                                                             : 2;
+  };
+  auto fixed_data = [](int two) {
+    return two == 0                 ? 18
+           : two >= 1 && two <= 3   ? 14
+           : two == 4               ? 16
+           : two >= 11 && two <= 19 ? 6
+           : two == 20              ? 2
+           : two >= 31 && two <= 36 ? 6
+           : two == 41              ? 13
+                                    : 0;
+  };
+  std::string raw;  // FNC1 as GS
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (data[i] == '{' && i + 1 < data.size()) {
+      if (data[i + 1] == '1') raw += '\x1D';
+      if (data[i + 1] == '{') raw += '{';
+      ++i;  // the code set selections carry no data
+      continue;
+    }
+    raw += data[i];
+  }
+  std::string out;
+  std::size_t at = 0;
+  while (at < raw.size()) {
+    if (raw[at] == '\x1D') {
+      ++at;
+      continue;
+    }
+    if (at + 2 > raw.size()) return {};
+    const int two = (raw[at] - '0') * 10 + (raw[at + 1] - '0');
+    const std::size_t ai = static_cast<std::size_t>(ai_length(two));
+    if (at + ai > raw.size()) return {};
+    out += "[" + raw.substr(at, ai) + "]";
+    at += ai;
+    const int fixed = fixed_data(two);
+    const std::size_t end =
+        fixed ? std::min(raw.size(), at + static_cast<std::size_t>(fixed)) : std::min(raw.size(), raw.find('\x1D', at));
+    out += raw.substr(at, end - at);
+    at = end;
+  }
+  return out;
+}
+
+// EAN and UPC take their data with or without the check digit: told by the count of digits (without: 0
+// when zint tells the lengths without it apart itself).
+struct Lengths {
+  std::size_t without, with;
+  int zint_with;
+};
+
 struct Type {
   int m_short, m_long;
   int zint;
   const char* name;
+  Lengths digits;  // for EAN and UPC; zeros for the others
+  bool gs1 = false;
 };
 
 constexpr Type types[] = {
-    {0, 65, BARCODE_UPCA, "UPC-A"},      {1, 66, BARCODE_UPCE, "UPC-E"},     {2, 67, BARCODE_EANX, "JAN13/EAN13"},
-    {3, 68, BARCODE_EANX, "JAN8/EAN8"},  {4, 69, BARCODE_CODE39, "CODE39"},  {5, 70, BARCODE_C25INTER, "ITF"},
-    {6, 71, BARCODE_CODABAR, "CODABAR"}, {-1, 72, BARCODE_CODE93, "CODE93"}, {-1, 73, BARCODE_CODE128, "CODE128"},
+    {0, 65, BARCODE_UPCA, "UPC-A", {11, 12, BARCODE_UPCA_CHK}},
+    {1, 66, BARCODE_UPCE, "UPC-E", {0, 8, BARCODE_UPCE_CHK}},  // 6 or 7 digits without
+    {2, 67, BARCODE_EANX, "JAN13/EAN13", {12, 13, BARCODE_EANX_CHK}},
+    {3, 68, BARCODE_EANX, "JAN8/EAN8", {7, 8, BARCODE_EANX_CHK}},
+    {4, 69, BARCODE_CODE39, "CODE39", {}},
+    {5, 70, BARCODE_C25INTER, "ITF", {}},
+    {6, 71, BARCODE_CODABAR, "CODABAR", {}},
+    {-1, 72, BARCODE_CODE93, "CODE93", {}},
+    {-1, 73, BARCODE_CODE128, "CODE128", {}},
+    {-1, 74, BARCODE_GS1_128, "GS1-128", {}, true},
+    {-1, 75, BARCODE_DBAR_OMN, "GS1 DataBar Omnidirectional", {}},
+    {-1, 76, BARCODE_DBAR_OMN, "GS1 DataBar Truncated", {}},
+    {-1, 77, BARCODE_DBAR_LTD, "GS1 DataBar Limited", {}},
+    {-1, 78, BARCODE_DBAR_EXP, "GS1 DataBar Expanded", {}, true},
 };
 
 const Type* find_type(int m) {
   for (const Type& t : types)
     if (t.m_short == m || t.m_long == m) return &t;
   return nullptr;
+}
+
+// DataBar Omnidirectional, Truncated and Limited carry one GTIN: 13 digits, or 14 with its check digit,
+// with or without its AI; zint takes the 13.
+std::string gtin13(const std::string& data) {
+  std::string digits;
+  for (const char c : data)
+    if (c >= '0' && c <= '9') digits += c;
+  if ((data.rfind("(01)", 0) == 0 || data.rfind("[01]", 0) == 0) && digits.size() >= 2) digits.erase(0, 2);
+  if (digits.size() == 14) digits.pop_back();
+  return digits.size() <= 13 ? digits : std::string{};
 }
 
 }  // namespace
@@ -91,10 +180,20 @@ Barcode draw_barcode(int m, const std::string& raw, int module_width, int height
   const Type* t = find_type(m);
   if (!t || module_width <= 0 || height <= 0) return out;
   std::string data = raw;
-  if (t->zint == BARCODE_CODE128) data = code128_text(raw);
-  if (t->zint == BARCODE_CODE39 && data.size() >= 2 && data.front() == '*' && data.back() == '*')
+  int zint = t->zint;
+  if (zint == BARCODE_CODE128) data = code128_text(raw);
+  if (zint == BARCODE_CODE39 && data.size() >= 2 && data.front() == '*' && data.back() == '*')
     data = data.substr(1, data.size() - 2);
-  Symbol s = encode(t->zint, data);
+  if (t->digits.with > 0) {
+    if (data.size() == t->digits.with)
+      zint = t->digits.zint_with;  // the check digit is given: zint checks it
+    else if (t->digits.without > 0 && data.size() != t->digits.without)
+      return out;
+  }
+  if (t->m_long >= 75 && t->m_long <= 77) data = gtin13(data);
+  if (t->gs1) data = gs1_bracketed(data);
+  if (data.empty()) return out;
+  Symbol s = encode(zint, data, -1, 0, 0, t->gs1 ? GS1_MODE : DATA_MODE);
   if (!s) return out;
   out.bars = Bitmap(s->width * module_width, height);
   for (int column = 0; column < s->width; ++column)
@@ -102,7 +201,7 @@ Barcode draw_barcode(int m, const std::string& raw, int module_width, int height
       for (int y = 0; y < height; ++y)
         for (int x = 0; x < module_width; ++x) out.bars.at(column * module_width + x, y) = 1;
   out.text = reinterpret_cast<const char*>(s->text);
-  if (t->zint == BARCODE_CODE128 || t->zint == BARCODE_CODE93) out.text = data;
+  if (zint == BARCODE_CODE128 || zint == BARCODE_CODE93) out.text = data;
   return out;
 }
 
@@ -116,9 +215,10 @@ static Bitmap matrix(const zint_symbol* s, int module_width, int row_height) {
   return b;
 }
 
-Bitmap draw_qr(const std::string& data, int module_size, int level) {
+Bitmap draw_qr(const std::string& data, int module_size, int level, int version) {
   if (data.empty() || module_size <= 0) return {};
-  Symbol s = encode(BARCODE_QRCODE, data, level);
+  Symbol s = encode(BARCODE_QRCODE, data, level, version >= 1 && version <= 40 ? version : 0);
+  if (!s && version != 0) s = encode(BARCODE_QRCODE, data, level);
   return s ? matrix(s.get(), module_size, module_size) : Bitmap{};
 }
 
@@ -148,6 +248,16 @@ Bitmap draw_maxicode(const std::string& data, int mode) {
       b.at(x, y) = (p[0] + p[1] + p[2]) < 384 ? 1 : 0;
     }
   return b;
+}
+
+}  // namespace ravo::vprinter
+
+namespace ravo::vprinter {
+
+Bitmap draw_data_matrix(const std::string& data, int module_size) {
+  if (data.empty() || module_size <= 0) return {};
+  Symbol s = encode(BARCODE_DATAMATRIX, data);
+  return s ? matrix(s.get(), module_size, module_size) : Bitmap{};
 }
 
 }  // namespace ravo::vprinter

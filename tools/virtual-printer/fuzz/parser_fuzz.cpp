@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   InterpreterOptions options;
   options.keep_listing = false;
   Interpreter interpreter(
-      status, fonts, options, [](Bitmap&&) {}, [](std::span<const std::uint8_t>) {});
+      status, fonts, options, [](const Bitmap&) {}, [](std::span<const std::uint8_t>) {});
   for (std::size_t at = 1; at < size; at += chunk)
     interpreter.feed(std::span<const std::uint8_t>(data + at, std::min(chunk, size - at)));
   interpreter.end_job();
