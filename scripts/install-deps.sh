@@ -7,7 +7,8 @@ packages="cmake ninja-build g++ python3 libgtest-dev googletest binutils
   llvm clang lld iproute2
   libclang-rt-dev pkg-config libpng-dev libfreetype-dev libzint-dev libzxing-dev libcli11-dev libbenchmark-dev
   libjpeg62-turbo-dev libgif-dev libspng-dev libstb-dev
-  fonts-dejavu-core fonts-wqy-zenhei"
+  fonts-dejavu-core fonts-wqy-zenhei
+  libcups2-dev libcupsimage2-dev cups cups-client cups-filters cups-ppdc ghostscript"
 
 missing=""
 for package in $packages; do

@@ -61,6 +61,15 @@ Page columns(const Page& page, std::uint32_t first, std::uint32_t count) {
   return out;
 }
 
+TEST(RasterFilter, ThePpdsPassCupsChecks) {
+  for (const char* model : {"ravo-80mm.ppd", "ravo-58mm.ppd"}) {
+    // The filter is checked by the tests here, not where CUPS would find it installed.
+    const RunResult checked = run({RAVO_CUPSTESTPPD, "-I", "filters", (ppd_dir / model).string()});
+    EXPECT_EQ(checked.status, 0) << model << "\n" << checked.out << checked.err;
+    EXPECT_NE(checked.out.find("PASS"), std::string::npos) << checked.out;
+  }
+}
+
 TEST(RasterFilter, PagesComeOutAsLibravosPicturePathMakesThem) {
   struct Row {
     Page page;
