@@ -55,7 +55,10 @@ void ReceiptWriter::begin_page(std::uint32_t width) {
 
 bool ReceiptWriter::add_row(const std::uint8_t* grey) {
   std::uint8_t* row = grey_.levels.data() + std::size_t{grey_.height} * width_;
-  for (std::uint32_t x = 0; x < width_; ++x) row[x] = darker_[grey[x]];
+  if (settings_.darkness == 0)
+    std::memcpy(row, grey, width_);
+  else
+    for (std::uint32_t x = 0; x < width_; ++x) row[x] = darker_[grey[x]];
   return ++grey_.height < rows_per_dither || dither_rows();
 }
 
