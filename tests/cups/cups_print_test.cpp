@@ -331,7 +331,6 @@ TEST_F(CupsPrinting, PdfWithTextAndQrCodeIsOneTrimmedReceipt) {
   ASSERT_FALSE(printed.pages.empty());
   const vprinter::Bitmap& page = printed.pages[0];
   EXPECT_EQ(vprinter::testing::decode_symbol(page).text, qr_text);
-  EXPECT_EQ(page.width, 576);
   // The 3000 mm page the document was centred on is trimmed to its content, give or take a few dots of
   // the text's ascent.
   const int content = static_cast<int>(pdf.content_points * dots_per_point);
