@@ -123,8 +123,10 @@ class CupsServer {
 
   ~CupsServer() {
     if (daemon_.pid > 0) {
-      ::kill(daemon_.pid, SIGTERM);  // timeout(1) passes it on to cupsd
+      const int group = daemon_.pid;  // timeout(1) leads a process group of its own, cupsd in it
+      ::kill(daemon_.pid, SIGTERM);   // and passes the signal on to cupsd
       finish(daemon_, 20000);
+      ::kill(-group, SIGKILL);  // whatever is left of the group, should cupsd not have ended
     }
   }
 
