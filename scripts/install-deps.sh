@@ -13,7 +13,7 @@ tests="libgtest-dev googletest binutils
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
   llvm clang lld iproute2 libclang-rt-dev libzxing-dev libbenchmark-dev libspng-dev libstb-dev
   python3-pytest python3-venv python3-setuptools python3-wheel dpkg-dev file nodejs
-  chromium"
+  chromium libcups2-dev libcupsimage2-dev cups cups-client cups-filters cups-ppdc ghostscript"
 
 case "${1:-all}" in
   demo) packages=$demo ;;

@@ -57,11 +57,12 @@ constexpr std::array<int, values> atkinson_share = [] {
 // the two rows' chains of pixel after pixel are independent and run side by side. Pixel x's entry in a
 // row of errors is at x + 1.
 
-// Four rows of carried errors, used in turn; rows y and y + 1 use entries y % 4 to (y + 3) % 4.
+// Four rows of carried errors, used in turn; rows y and y + 1 use entries y % 4 to (y + 3) % 4. Here y
+// counts the rows of the whole picture, so a band goes on from where the one before it stopped.
 struct ErrorRows {
   std::size_t span;
-  std::vector<int> errors;
-  int* operator[](std::uint32_t y) { return errors.data() + (y % 4) * span; }
+  int* errors;
+  int* operator[](std::uint32_t y) const { return errors + (y % 4) * span; }
 };
 
 // Floyd-Steinberg: `here` holds the errors carried into the row, `below` is filled with the next row's.
@@ -74,8 +75,8 @@ struct FloydSteinbergRow {
   int under = 0;       // what pixel x below has so far: 1/16 from x - 1
   int under_next = 0;  // the same for pixel x + 1
 
-  static FloydSteinbergRow at(const GreyPicture& picture, ErrorRows& errors, std::uint32_t y, std::uint32_t* out) {
-    return {picture.row(y), errors[y], errors[y + 1], out};
+  static FloydSteinbergRow at(const std::uint8_t* grey, const ErrorRows& errors, std::uint32_t y, std::uint32_t* out) {
+    return {grey, errors[y], errors[y + 1], out};
   }
   void pixel(std::uint32_t x) {
     const int value = grey[x] + here[x + 1] + right;
@@ -104,8 +105,8 @@ struct AtkinsonRow {
   int under_before = 0;           // this row's shares so far for pixel x - 1 below
   int under = 0;                  // and for pixel x below
 
-  static AtkinsonRow at(const GreyPicture& picture, ErrorRows& errors, std::uint32_t y, std::uint32_t* out) {
-    return {picture.row(y), errors[y], errors[y + 1], errors[y + 2], out};
+  static AtkinsonRow at(const std::uint8_t* grey, const ErrorRows& errors, std::uint32_t y, std::uint32_t* out) {
+    return {grey, errors[y], errors[y + 1], errors[y + 2], out};
   }
   void pixel(std::uint32_t x) {
     const int value = grey[x] + here[x + 1] + right;
@@ -126,20 +127,20 @@ struct AtkinsonRow {
   }
 };
 
+// The band's rows, the first of them row `first_y` of the picture; `levels` has room for two rows.
 template <class Row>
-void diffuse(const GreyPicture& picture, DotRows& dots) {
-  const std::uint32_t width = picture.width;
-  ErrorRows errors{std::size_t{width} + 3, std::vector<int>(4 * (std::size_t{width} + 3))};
-  std::vector<std::uint32_t> levels(2 * std::size_t{width});
-  std::uint32_t* first_out = levels.data();
-  std::uint32_t* second_out = levels.data() + width;
-  auto pack = [&](std::uint32_t y, const std::uint32_t* out) {
-    pack_row(out, width, middle, dots.bytes.data() + std::size_t{y} * dots.row_bytes);
+void diffuse(const GreyPicture& band, const ErrorRows& errors, std::uint32_t first_y, std::uint32_t* levels,
+             DotRows& dots) {
+  const std::uint32_t width = band.width;
+  std::uint32_t* first_out = levels;
+  std::uint32_t* second_out = levels + width;
+  auto pack = [&](std::uint32_t r, const std::uint32_t* out) {
+    pack_row(out, width, middle, dots.bytes.data() + std::size_t{r} * dots.row_bytes);
   };
-  std::uint32_t y = 0;
-  for (; width >= 2 && y + 1 < picture.height; y += 2) {
-    Row first = Row::at(picture, errors, y, first_out);
-    Row second = Row::at(picture, errors, y + 1, second_out);
+  std::uint32_t r = 0;
+  for (; width >= 2 && r + 1 < band.height; r += 2) {
+    Row first = Row::at(band.row(r), errors, first_y + r, first_out);
+    Row second = Row::at(band.row(r + 1), errors, first_y + r + 1, second_out);
     first.pixel(0);
     first.pixel(1);
     for (std::uint32_t x = 2; x < width; ++x) {
@@ -150,14 +151,14 @@ void diffuse(const GreyPicture& picture, DotRows& dots) {
     second.pixel(width - 2);
     second.pixel(width - 1);
     second.finish(width);
-    pack(y, first_out);
-    pack(y + 1, second_out);
+    pack(r, first_out);
+    pack(r + 1, second_out);
   }
-  for (; y < picture.height; ++y) {
-    Row row = Row::at(picture, errors, y, first_out);
+  for (; r < band.height; ++r) {
+    Row row = Row::at(band.row(r), errors, first_y + r, first_out);
     for (std::uint32_t x = 0; x < width; ++x) row.pixel(x);
     row.finish(width);
-    pack(y, first_out);
+    pack(r, first_out);
   }
 }
 
@@ -166,29 +167,42 @@ void bayer_row(const std::uint8_t* grey, std::uint32_t width, std::uint32_t y, s
   for (std::uint32_t x = 0; x < width; ++x) out[x] = grey[x] < 16u * thresholds[x % 4] + 8 ? 0 : 255;
 }
 
+bool diffusing(Dither method) { return method == Dither::floyd_steinberg || method == Dither::atkinson; }
+
 }  // namespace
 
-DotRows dither(const GreyPicture& picture, Dither method) {
-  const std::uint32_t width = picture.width;
-  DotRows dots{width, picture.height, (width + 7) / 8, {}};
+BandDither::BandDither(std::uint32_t width, Dither method)
+    : width_(width),
+      method_(method),
+      errors_(diffusing(method) ? 4 * (std::size_t{width} + 3) : 0),
+      levels_((diffusing(method) ? 2 : 1) * std::size_t{width}) {}
+
+void BandDither::next(const GreyPicture& band, DotRows& dots) {
+  dots.width = width_;
+  dots.height = band.height;
+  dots.row_bytes = (width_ + 7) / 8;
   dots.bytes.resize(std::size_t{dots.row_bytes} * dots.height);
-  if (method == Dither::floyd_steinberg) {
-    diffuse<FloydSteinbergRow>(picture, dots);
-    return dots;
+  const ErrorRows errors{std::size_t{width_} + 3, errors_.data()};
+  if (method_ == Dither::floyd_steinberg) {
+    diffuse<FloydSteinbergRow>(band, errors, rows_done_, levels_.data(), dots);
+  } else if (method_ == Dither::atkinson) {
+    diffuse<AtkinsonRow>(band, errors, rows_done_, levels_.data(), dots);
+  } else {
+    for (std::uint32_t r = 0; r < band.height; ++r) {
+      const std::uint8_t* grey = band.row(r);
+      if (method_ == Dither::bayer)
+        bayer_row(grey, width_, rows_done_ + r, levels_.data());
+      else
+        std::copy(grey, grey + width_, levels_.begin());
+      pack_row(levels_.data(), width_, middle, dots.bytes.data() + std::size_t{r} * dots.row_bytes);
+    }
   }
-  if (method == Dither::atkinson) {
-    diffuse<AtkinsonRow>(picture, dots);
-    return dots;
-  }
-  std::vector<std::uint32_t> levels(width);
-  for (std::uint32_t y = 0; y < picture.height; ++y) {
-    const std::uint8_t* grey = picture.row(y);
-    if (method == Dither::bayer)
-      bayer_row(grey, width, y, levels.data());
-    else
-      std::copy(grey, grey + width, levels.begin());
-    pack_row(levels.data(), width, middle, dots.bytes.data() + std::size_t{y} * dots.row_bytes);
-  }
+  rows_done_ += band.height;
+}
+
+DotRows dither(const GreyPicture& picture, Dither method) {
+  DotRows dots;
+  BandDither(picture.width, method).next(picture, dots);
   return dots;
 }
 

@@ -38,4 +38,25 @@ inline constexpr std::uint8_t bayer_matrix[4][4] = {
 
 DotRows dither(const GreyPicture& picture, Dither method);
 
+// Dithering a picture that arrives a band of rows at a time, so that a page of any height needs the
+// memory of one band: the errors diffused out of one band's last rows are carried into the next, and
+// the rows keep their place in the ordered pattern, so the bands dithered in turn give exactly the
+// dots of the whole picture.
+class BandDither {
+ public:
+  BandDither(std::uint32_t width, Dither method);
+
+  // The dots of the next rows (a band as wide as the picture) into `dots`, whose storage is reused.
+  void next(const GreyPicture& band, DotRows& dots);
+
+  std::uint32_t width() const { return width_; }
+
+ private:
+  std::uint32_t width_;
+  Dither method_;
+  std::uint32_t rows_done_ = 0;  // only its value modulo 4 matters, so wrapping is harmless
+  std::vector<int> errors_;      // four rows of carried errors, for the diffusing dithers
+  std::vector<std::uint32_t> levels_;
+};
+
 }  // namespace ravo::image

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -253,6 +255,32 @@ TEST(PictureDither, RowsDependOnlyOnTheRowsAbove) {
     }
   }
   EXPECT_EQ(dither(flat(1, 4, 128), Dither::floyd_steinberg).bytes, (Bytes{0x00, 0x80, 0x00, 0x80}));
+}
+
+TEST(PictureDither, BandsInTurnGiveTheWholePicture) {
+  // A page dithered a band at a time carries its errors and its place in the ordered pattern from one
+  // band to the next: any split gives the dots of the whole, for odd and even band heights and widths.
+  for (std::uint32_t width : {1u, 2u, 9u, 37u}) {
+    GreyPicture noise = flat(width, 23, 0);
+    for (std::size_t i = 0; i < noise.levels.size(); ++i) noise.levels[i] = static_cast<std::uint8_t>(i * 97 % 251);
+    for (Dither method : {Dither::threshold, Dither::floyd_steinberg, Dither::atkinson, Dither::bayer}) {
+      const DotRows all = dither(noise, method);
+      for (std::uint32_t band_rows : {1u, 2u, 3u, 5u, 22u}) {
+        BandDither bands(width, method);
+        Bytes joined;
+        DotRows dots;
+        for (std::uint32_t top = 0; top < noise.height; top += band_rows) {
+          const std::uint32_t rows = std::min(band_rows, noise.height - top);
+          const auto first = noise.levels.begin() + std::ptrdiff_t{top} * width;
+          bands.next(grey(width, rows, Bytes(first, first + std::ptrdiff_t{rows} * width)), dots);
+          ASSERT_EQ(dots.height, rows);
+          joined.insert(joined.end(), dots.bytes.begin(), dots.bytes.end());
+        }
+        EXPECT_EQ(joined, all.bytes) << "method " << static_cast<int>(method) << ", width " << width << ", bands of "
+                                     << band_rows;
+      }
+    }
+  }
 }
 
 // --- Bands ---
