@@ -75,7 +75,7 @@ else()
   # Depends: from the shared libraries the programs and libraries link (dpkg-shlibdeps).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-  # The virtual printer's fonts, and the interpreter of the Python package.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, fonts-wqy-zenhei, python3")
+  # The virtual printer's fonts, the interpreter of the Python package, and CUPS for the driver.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, fonts-wqy-zenhei, fonts-unifont, python3, cups")
 endif()
 include(CPack)

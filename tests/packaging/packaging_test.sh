@@ -41,9 +41,15 @@ esac
 libravo=$(find "$prefix" -name libravo.so.1 | head -n 1)
 [ -n "$libravo" ] || fail "no libravo.so.1 under $prefix"
 libdir=$(dirname "$libravo")
-for file in include/RavoPrinterDll.h include/ravo/ravo.h bin/ravo-virtual-printer share/ravo/profiles.tbl; do
+for file in include/RavoPrinterDll.h include/ravo/ravo.h bin/ravo-virtual-printer bin/ravoprint share/ravo/profiles.tbl; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
+# The CUPS driver in CUPS's own folders, when the build has it.
+if [ -e "$build/tools/cups/rastertoravo" ]; then
+  for file in lib/cups/filter/rastertoravo share/ppd/ravo/ravo-80mm.ppd share/ppd/ravo/ravo-58mm.ppd; do
+    [ -e "$prefix/$file" ] || fail "$file is not installed"
+  done
+fi
 
 # pkg-config: the .pc files point at where they were installed, whatever the prefix was when configured.
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
