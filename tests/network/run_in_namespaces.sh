@@ -31,26 +31,13 @@ tear_down() {
     if [ "$kind" = wine ]; then
         ip netns exec "$lib" env WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
     fi
-    ip netns del "$lib" 2>/dev/null || true
-    ip netns del "$prn" 2>/dev/null || true
+    namespace_pair_down
 }
+. "$here/namespace_pair.sh"
 trap tear_down EXIT
 trap 'exit 1' INT TERM
 
-[ "$(id -u)" -eq 0 ] || fail "needs root to create network namespaces; these tests cannot run here"
-ip netns add "$lib" || fail "cannot create a network namespace"
-ip netns add "$prn" || fail "cannot create a network namespace"
-ip link add "$tag-l" netns "$lib" type veth peer name "$tag-p" netns "$prn" || fail "cannot create a veth pair"
-ip -n "$lib" link set lo up
-ip -n "$prn" link set lo up
-ip -n "$lib" addr add 192.0.2.1/24 dev "$tag-l"
-ip -n "$prn" addr add 192.0.2.2/24 dev "$tag-p"
-ip -n "$prn" addr add 192.0.2.3/24 dev "$tag-p"
-ip -n "$lib" link set "$tag-l" up
-ip -n "$prn" link set "$tag-p" up
-# The limited broadcast 255.255.255.255 leaves by the one link of the namespace.
-ip -n "$lib" route add default dev "$tag-l"
-ip -n "$prn" route add default dev "$tag-p"
+namespace_pair_up 192.0.2.3
 
 ip netns exec "$prn" python3 "$here/segment_responder.py" --lifetime 300 >"${TMPDIR:-/tmp}/$tag-responder.log" 2>&1 &
 responder_pid=$!

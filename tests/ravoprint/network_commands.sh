@@ -16,6 +16,7 @@ readme=$3
 wine_prefix=${4:-}
 ravoprint_exe=${5:-}
 [ -z "$wine_prefix" ] || wine_prefix=$(cd "$wine_prefix" && pwd) || { echo "network_commands: no Wine prefix at $4" >&2; exit 1; }
+here=$(cd "$(dirname "$0")" && pwd)
 tag=rp$$
 lib=$tag-lib
 prn=$tag-prn
@@ -32,27 +33,14 @@ tear_down() {
     if [ -n "$wine_prefix" ]; then
         ip netns exec "$lib" env WINEPREFIX="$wine_prefix" wineserver -k 2>/dev/null || true
     fi
-    ip netns del "$lib" 2>/dev/null || true
-    ip netns del "$prn" 2>/dev/null || true
+    namespace_pair_down
     rm -rf "$work"
 }
+. "$here/../network/namespace_pair.sh"
 trap tear_down EXIT
 trap 'exit 1' INT TERM
 
-[ "$(id -u)" -eq 0 ] || fail "needs root to create network namespaces; these tests cannot run here"
-ip netns add "$lib" || fail "cannot create a network namespace"
-ip netns add "$prn" || fail "cannot create a network namespace"
-ip link add "$tag-l" netns "$lib" type veth peer name "$tag-p" netns "$prn" || fail "cannot create a veth pair"
-ip -n "$lib" link set lo up
-ip -n "$prn" link set lo up
-ip -n "$lib" addr add 192.0.2.1/24 dev "$tag-l"
-ip -n "$prn" addr add 192.0.2.2/24 dev "$tag-p"
-ip -n "$prn" addr add 192.0.2.10/24 dev "$tag-p"
-ip -n "$lib" link set "$tag-l" up
-ip -n "$prn" link set "$tag-p" up
-# The limited broadcast 255.255.255.255 leaves by the one link of the namespace.
-ip -n "$lib" route add default dev "$tag-l"
-ip -n "$prn" route add default dev "$tag-p"
+namespace_pair_up 192.0.2.10
 
 # Every address of the printer's namespace, which only the library's namespace reaches.
 ip netns exec "$prn" "$printer" --tcp 9100 --udp --bind 0.0.0.0 --out "$work" --run-for 90 --mac 00-11-22-AA-BB-CC \
