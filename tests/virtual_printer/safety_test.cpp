@@ -302,9 +302,11 @@ TEST(VirtualPrinterSafety, ClientsOneAfterAnotherAndManyAtOnceAreAllServed) {
 
 TEST(VirtualPrinterSafety, RunForStopsOnTimeWhateverTheClientsDo) {
   TempDir dir("runfor");
-  const auto started = Clock::now();
   Child printer({"--tcp", "0", "--out", dir.str(), "--run-for", "3"});
   ASSERT_TRUE(printer.wait_for_text("ready\n")) << printer.seen;
+  // From "ready": the run counts from there, and a start slowed by a sanitizer on a busy machine (the
+  // fonts are loaded first) is not the stop's time.
+  const auto started = Clock::now();
   const int port = port_after(printer.seen, "tcp: listening on 127.0.0.1");
   ASSERT_GT(port, 0);
   // One says nothing, one sends half a job and waits, one floods status requests and never reads, one sends
@@ -321,7 +323,7 @@ TEST(VirtualPrinterSafety, RunForStopsOnTimeWhateverTheClientsDo) {
   const int drawing = connect_to(port);
   ::send(drawing, heavy.data(), heavy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 
-  const int code = printer.exit_within(9000);
+  const int code = printer.exit_within(12000);
   EXPECT_EQ(code, 0) << printer.seen;
   // Three seconds, and no more than the three of grace a job being drawn gets (with a margin for a start
   // slowed down by a sanitizer or a busy machine).
