@@ -64,8 +64,7 @@ struct Job {
 };
 
 std::vector<std::string> program_args(const fs::path& dir, std::vector<std::string> endpoint) {
-  endpoint.insert(endpoint.end(), {"--out", dir.string(), "--text-file", (dir / "text.txt").string(), "--listing-file",
-                                   (dir / "listing.txt").string()});
+  endpoint.insert(endpoint.end(), {"--out", dir.string(), "--text-file", (dir / "text.txt").string()});
   return endpoint;
 }
 
