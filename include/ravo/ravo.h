@@ -160,7 +160,9 @@ RAVO_PUBLIC int ravo_job_feed(ravo_job* job, int lines);
 
 /* A barcode (RAVO_BARCODE_), its data checked against the symbology: digits, lengths, check digits.
  * A check digit left out of UPC-A (11 digits), EAN-13 (12) or EAN-8 (7) is added by the printer; a
- * wrong one is RAVO_ERR_ARGUMENT. Printed on a line of its own, at the current alignment. */
+ * wrong one is RAVO_ERR_ARGUMENT. CODE128 data may start with a code set, {A, {B or {C (set B when none is
+ * given); in set C each pair is given as its two digits ("{C123456"). Printed on a line of its own, at the
+ * current alignment. */
 RAVO_PUBLIC int ravo_job_barcode(ravo_job* job, int symbology, const char* data);
 
 /* A QR code (model 2) of data (1 to 7089 bytes), modules of module_size dots (1 to 16), error

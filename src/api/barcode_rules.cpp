@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "commands/barcodes.h"
 #include "commands/pieces.h"
 
 namespace ravo::api {
@@ -92,22 +92,30 @@ bool check_code93(std::string_view data) {
   return !data.empty() && std::all_of(data.begin(), data.end(), is_seven_bit);
 }
 
-// CODE128 in the printer's notation, code set first (as sent, after any {B put in front).
+// CODE128 in the printer's notation, code set first (after any {B put in front), except that a pair of code
+// set C is given as its two digits: the printer takes one byte, 0 to 99, for each pair.
 bool in_code_set(char set, char c) {
   const auto byte = static_cast<unsigned char>(c);
   return set == 'A' ? byte <= 0x5F : byte >= 0x20 && byte <= 0x7F;  // set A: 00-5F; set B: 20-7F
 }
 
-bool check_code128_sent(std::string_view data) {
+// Checks the data and, when `sent` is given, writes there the bytes the printer is sent.
+bool check_code128_given(std::string_view data, std::string* sent = nullptr) {
   if (data.size() < 2 || data[0] != '{' || data[1] < 'A' || data[1] > 'C') return false;
   char set = data[1];
   std::size_t characters = 0;  // characters and functions after the first code set
   std::size_t i = 2;
+  std::size_t copied = 0;  // what precedes is in `sent`
   while (i < data.size()) {
     if (data[i] != '{') {
       if (set == 'C') {
         if (i + 1 >= data.size() || !is_digit(data[i]) || !is_digit(data[i + 1])) return false;
+        if (sent != nullptr) {
+          sent->append(data.substr(copied, i - copied));
+          sent->push_back(static_cast<char>((data[i] - '0') * 10 + (data[i + 1] - '0')));
+        }
         i += 2;
+        copied = i;
       } else {
         if (!in_code_set(set, data[i])) return false;
         ++i;
@@ -137,6 +145,7 @@ bool check_code128_sent(std::string_view data) {
     }
     ++characters;
   }
+  if (sent != nullptr) sent->append(data.substr(copied));
   return characters > 0;
 }
 
@@ -152,11 +161,17 @@ std::string code39_sent(std::string_view data) {
   return std::string(data);
 }
 
-std::string code128_sent(std::string_view data) {
+std::string code128_with_set(std::string_view data) {
   return starts_with_code_set(data) ? std::string(data) : "{B" + std::string(data);
 }
 
-bool check_code128(std::string_view data) { return check_code128_sent(code128_sent(data)); }
+bool check_code128(std::string_view data) { return check_code128_given(code128_with_set(data)); }
+
+std::string code128_sent(std::string_view data) {
+  std::string sent;
+  check_code128_given(code128_with_set(data), &sent);  // checked before
+  return sent;
+}
 
 struct SymbologyRule {
   std::uint8_t m;                        // GS k m, the form with a length byte
@@ -188,18 +203,17 @@ int append_barcode(int symbology, const char* data, std::vector<std::uint8_t>& o
   if (!rule.check(given)) return barcode_refused;
   const std::string sent = rule.sent(given);
 
-  // GS k m n d1...dn, as the uni family's bare barcode command builds it: refused when n would not hold
-  // the length (a CODE128 of 254 or 255 bytes with {B in front).
-  auto command = commands::printBarcode(rule.m, sent.c_str());
-  if (command.refused) return barcode_refused;
-  const auto head = command.source.next();
-  const auto body = command.source.next();
+  // GS k m n d1...dn, built here rather than by the bare barcode command: the pair 00 of code set C is a NUL
+  // byte, where that command's data would end. Refused when n would not hold the length (a CODE128 of 254
+  // or 255 bytes with {B in front).
+  if (sent.size() > longest_data) return barcode_refused;
+  const std::uint8_t head[] = {0x1D, 0x6B, rule.m, static_cast<std::uint8_t>(sent.size())};  // GS k m n
   // The only step that can fail, before any change; growing by half at least keeps many barcodes in one job
   // linear.
-  const std::size_t needed = out.size() + head->size() + body->size();
+  const std::size_t needed = out.size() + sizeof head + sent.size();
   if (needed > out.capacity()) out.reserve(std::max(needed, out.capacity() + out.capacity() / 2));
-  out.insert(out.end(), head->begin(), head->end());
-  out.insert(out.end(), body->begin(), body->end());
+  out.insert(out.end(), std::begin(head), std::end(head));
+  out.insert(out.end(), sent.begin(), sent.end());
   return barcode_appended;
 }
 

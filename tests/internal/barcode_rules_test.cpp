@@ -61,25 +61,27 @@ const TakenRow taken_rows[] = {
     /* 21*/ {CODE39, "Z", ""},             // one character is a symbol
     /* 22*/ {ITF, "12", ""},               // the shortest: one pair
     /* 23*/ {ITF, "1234567890", ""},
-    /* 24*/ {CODABAR, "A40156B", ""},           // start A, stop B
-    /* 25*/ {CODABAR, "C-$:/.+0D", ""},         // every non-digit data character
-    /* 26*/ {CODABAR, "a123d", ""},             // lower-case start/stop, as printers take them
-    /* 27*/ {CODABAR, "D1A", ""},               // start and stop need not match; one data character
-    /* 28*/ {CODE93, "Code 93\x01\x7F", ""},    // any 7-bit byte, controls and DEL included
-    /* 29*/ {CODE128, "No. 123", "{BNo. 123"},  // no code set given: {B in front
-    /* 30*/ {CODE128, "{BNo. 123", ""},         // code set B given: sent as given
-    /* 31*/ {CODE128, "{AABC\x01\x1F_", ""},    // set A: upper case and controls
-    /* 32*/ {CODE128, "{C123456", ""},          // set C: three pairs
-    /* 33*/ {CODE128, "{C12{B3", ""},           // a switch after whole pairs, then one B character
-    /* 34*/ {CODE128, "{C{112345678", ""},      // FNC1 first in set C: a GS1-128 start
-    /* 35*/ {CODE128, "{1abc", "{B{1abc"},      // FNC1 without a code set: still {B in front
-    /* 36*/ {CODE128, "{B{{x", ""},             // {{ is a '{' in set B
-    /* 37*/ {CODE128, "{{x", "{B{{x"},          // ... also when {B is put in front
-    /* 38*/ {CODE128, "{AAB{Sa", ""},           // a shift lends one set B character to set A
-    /* 39*/ {CODE128, "{Bab{S\x01", ""},        // ... and one set A character to set B
-    /* 40*/ {CODE128, "{A{2{3{4X", ""},         // FNC2-4 in set A
-    /* 41*/ {CODE128, "{Bx\x7F", ""},           // DEL is in set B
-    /* 42*/ {CODE128, "{C12{A", ""},            // a trailing switch: harmless, the pair is the symbol
+    /* 24*/ {CODABAR, "A40156B", ""},                           // start A, stop B
+    /* 25*/ {CODABAR, "C-$:/.+0D", ""},                         // every non-digit data character
+    /* 26*/ {CODABAR, "a123d", ""},                             // lower-case start/stop, as printers take them
+    /* 27*/ {CODABAR, "D1A", ""},                               // start and stop need not match; one data character
+    /* 28*/ {CODE93, "Code 93\x01\x7F", ""},                    // any 7-bit byte, controls and DEL included
+    /* 29*/ {CODE128, "No. 123", "{BNo. 123"},                  // no code set given: {B in front
+    /* 30*/ {CODE128, "{BNo. 123", ""},                         // code set B given: sent as given
+    /* 31*/ {CODE128, "{AABC\x01\x1F_", ""},                    // set A: upper case and controls
+    /* 32*/ {CODE128, "{C123456", "{C\x0C\x22\x38"},            // set C: three pairs, a byte each
+    /* 33*/ {CODE128, "{C12{B3", "{C\x0C{B3"},                  // a switch after whole pairs, then one B character
+    /* 34*/ {CODE128, "{C{112345678", "{C{1\x0C\x22\x38\x4E"},  // FNC1 first in set C: a GS1-128 start
+    /* 35*/ {CODE128, "{1abc", "{B{1abc"},                      // FNC1 without a code set: still {B in front
+    /* 36*/ {CODE128, "{B{{x", ""},                             // {{ is a '{' in set B
+    /* 37*/ {CODE128, "{{x", "{B{{x"},                          // ... also when {B is put in front
+    /* 38*/ {CODE128, "{AAB{Sa", ""},                           // a shift lends one set B character to set A
+    /* 39*/ {CODE128, "{Bab{S\x01", ""},                        // ... and one set A character to set B
+    /* 40*/ {CODE128, "{A{2{3{4X", ""},                         // FNC2-4 in set A
+    /* 41*/ {CODE128, "{Bx\x7F", ""},                           // DEL is in set B
+    /* 42*/ {CODE128, "{C12{A", "{C\x0C{A"},                    // a trailing switch: harmless, the pair is the symbol
+    /* 43*/ {CODE128, "{C0099", std::string("{C\x00\x63", 4)},  // 00 is a NUL byte, sent all the same
+    /* 44*/ {CODE128, "{Bab{C1234{Bc", "{Bab{C\x0C\x22{Bc"},    // pairs packed in set C alone
 };
 
 TEST(BarcodeRules, TakenDataAreSentInTheFormWithALengthByte) {
@@ -221,7 +223,7 @@ TEST(BarcodeRules, TheLengthByteBoundsTheData) {
   EXPECT_EQ(append_barcode(CODE128, ("{C" + std::string(254, '1')).c_str(), out), barcode_refused);
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(append_barcode(CODE128, ("{C" + std::string(252, '1')).c_str(), out), barcode_appended);
-  EXPECT_EQ(out[3], 0xFE);
+  EXPECT_EQ(out[3], 2 + 126) << "a byte for each pair";
 }
 
 TEST(BarcodeRules, UnknownSymbologiesAndNullDataAreRefused) {

@@ -28,6 +28,7 @@
 #include "ports/registries.h"
 #include "ports/usb_entry.h"
 #include "pseudo_terminal.h"
+#include "ravo/ravo.h"
 
 namespace {
 
@@ -662,6 +663,39 @@ TEST_F(UsbSysfs, LibravoPrintersAreFoundByTheSameSearch) {
   ASSERT_EQ(ravo::api::parse_uri("usb:0416:5012", uri), ravo::api::Result::ok);
   std::unique_ptr<ravo::api::Printer> opened;
   EXPECT_EQ(ravo::api::Printer::open(uri, 100, opened), ravo::api::Result::err_not_found);
+}
+
+// The same through libravo's C interface: a job sent whole, and a status query answered request by request.
+TEST_F(UsbSysfs, LibravoCInterfaceSendsAJobAndDecodesTheStatus) {
+  PseudoTerminal* printer = usb.printer("1-1", "0416", "5011", 0);
+  ravo_printer* opened = nullptr;
+  ASSERT_EQ(ravo_open("usb:", 1000, &opened), RAVO_OK);
+  ravo_job* job = nullptr;
+  ASSERT_EQ(ravo_job_new(nullptr, &job), RAVO_OK);
+  ASSERT_EQ(ravo_job_text(job, "Größe\n"), 0);
+  ASSERT_EQ(ravo_job_cut(job, 0), RAVO_OK);
+  std::size_t length = 0;
+  const unsigned char* job_bytes = ravo_job_bytes(job, &length);
+  const ByteVector sent(job_bytes, job_bytes + length);
+  EXPECT_EQ(ravo_send(opened, job, 1000), RAVO_OK);
+  ravo_job_free(job);
+  EXPECT_EQ(to_hex(printer->receive_all()), to_hex(sent));
+  // Paper near end: each DLE EOT n answered as it comes.
+  auto asked = std::async(std::launch::async, [printer] {
+    std::string requests;
+    for (const std::uint8_t answer : {0x12, 0x12, 0x12, 0x1E}) {
+      requests += to_hex(printer->receive(3)) + "; ";
+      printer->send({answer});
+    }
+    return requests;
+  });
+  ravo_status status{};
+  EXPECT_EQ(ravo_query_status(opened, 2000, &status), RAVO_OK);
+  EXPECT_EQ(asked.get(), "10 04 01; 10 04 02; 10 04 03; 10 04 04; ");
+  char words[64];
+  EXPECT_GT(ravo_status_text(&status, words, sizeof words), 0);
+  EXPECT_STREQ(words, "online, paper near end");
+  ravo_close(opened);
 }
 
 }  // namespace
