@@ -1,13 +1,14 @@
 #!/bin/sh
 # Two ESC/POS client libraries from npm print to the virtual printer over loopback TCP; clients.mjs checks
-# their text through the printer's text file and listing.
-#   run_clients.sh WORK_DIR PRINTER
+# their text, barcodes, QR codes and pictures through the printer's text file, listing and pages.
+#   run_clients.sh WORK_DIR PRINTER PAGE_DECODER
 # The libraries are installed with npm into WORK_DIR once; without node, npm or a reachable registry
 # there is nothing to run: 77 tells ctest to skip.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 work=${1:?work directory}
 printer=${2:?virtual printer program}
+decoder=${3:?page decoder program}
 command -v node >/dev/null 2>&1 || { echo "no node"; exit 77; }
 mkdir -p "$work"
 if ! cmp -s "$here/package.json" "$work/package.json" || [ ! -d "$work/node_modules/node-thermal-printer" ]; then
@@ -32,4 +33,4 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 [ -n "$port" ] || { echo "the virtual printer did not start:"; cat "$run/printer.log"; exit 1; }
-node "$here/clients.mjs" "$work" "$port" "$run/text.txt" "$run/listing.txt"
+node "$here/clients.mjs" "$work" "$port" "$run/text.txt" "$run/listing.txt" "$decoder"

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "vp_support.h"
 
 namespace ravo::vprinter::testing {
@@ -78,13 +80,17 @@ TEST(VirtualPrinterClients, BarcodeDataThatCanNotBeEncodedIsSaidInTheListing) {
       hex("1D 6B 43") + counted("40123456789"),      // EAN-13 one digit short
       hex("1D 6B 4B") + counted("095011015300031"),  // DataBar: too many digits
       hex("1D 6B 4F") + counted("12"),               // a type this printer does not draw
+      // wider than the paper at module width 3 (597 dots): a cut-off barcode would not read
+      hex("1D 77 03 1D 6B 4A") + counted("(01)09501101530003(10)AB12"),
   };
   for (const Bytes& job : cases) {
     const Job r = run(job + ascii("after") + hex("0A"));
     ASSERT_GE(r.listing.size(), 2u);
-    EXPECT_EQ(r.listing[0].id, CommandId::gs_k);
-    EXPECT_NE(r.listing[0].note.find("not drawn"), std::string::npos) << listing_text(r);
-    EXPECT_NE(format_entry(r.listing[0]).find("not drawn"), std::string::npos);
+    const auto k =
+        std::find_if(r.listing.begin(), r.listing.end(), [](const auto& e) { return e.id == CommandId::gs_k; });
+    ASSERT_NE(k, r.listing.end()) << listing_text(r);
+    EXPECT_NE(k->note.find("not drawn"), std::string::npos) << listing_text(r);
+    EXPECT_NE(format_entry(*k).find("not drawn"), std::string::npos);
     ASSERT_EQ(r.pages.size(), 1u);  // the text after it still prints, alone
     EXPECT_EQ(ink_lines(r.pages[0]).size(), 1u);
   }

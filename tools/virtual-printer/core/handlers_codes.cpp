@@ -38,6 +38,12 @@ void print_barcode(Printer& p, const Command& c) {  // GS k m d1..dk NUL, GS k m
                 (barcode_type_known(m) ? ": the data can not be encoded" : " is not supported"));
     return;
   }
+  // A barcode cut off at the paper's edge would not read: a printer leaves it out.
+  if (code.bars.width > p.area_width()) {
+    p.not_drawn(std::string(barcode_type_name(m)) + ": " + std::to_string(code.bars.width) +
+                " dots wide, the print area " + std::to_string(p.area_width()));
+    return;
+  }
   if (!p.line_empty()) p.print_line(std::nullopt);
   const Face face = s.hri_font ? Face::font_b : Face::font_a;
   const CellSize cell = cell_size(face);
