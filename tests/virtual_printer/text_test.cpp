@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,16 @@ constexpr Table tables[] = {
     {48, "CP1254"}, {49, "CP1255"},     {50, "CP1256"},      {51, "CP1257"}, {52, "CP1258"},
 };
 
+// Below its katakana the katakana table holds line-drawing pieces, which clients draw rules and table
+// frames with (a rule is a run of 95, a frame 9C 95 .. 91 .. 9D); Shift_JIS has lead bytes there.
+char32_t katakana_lines(std::uint8_t b) {
+  static const std::map<std::uint8_t, char32_t> lines = {
+      {0x8F, U'┼'}, {0x90, U'┴'}, {0x91, U'┬'}, {0x92, U'┤'}, {0x93, U'├'}, {0x95, U'─'}, {0x96, U'│'}, {0x98, U'╭'},
+      {0x99, U'╮'}, {0x9A, U'╰'}, {0x9B, U'╯'}, {0x9C, U'┌'}, {0x9D, U'┐'}, {0x9E, U'└'}, {0x9F, U'┘'}};
+  const auto found = lines.find(b);
+  return found == lines.end() ? 0xFFFD : found->second;
+}
+
 TEST(VirtualPrinterText, EveryCodeTableDrawsAndListsItsUpperHalfAsIconvReadsIt) {
   const Bitmap box = fonts().cell(Face::font_a, 0x10FFFD);  // no face has a glyph there
   for (const Table& t : tables) {
@@ -102,7 +113,7 @@ TEST(VirtualPrinterText, EveryCodeTableDrawsAndListsItsUpperHalfAsIconvReadsIt) 
     for (int half = 0; half < 2; ++half) {
       for (int b = 0x80 + half * 64; b < 0xC0 + half * 64; ++b) {
         char32_t c = iconv_single(t.iconv_name, static_cast<std::uint8_t>(b));
-        if (t.number == 1 && (b < 0xA1 || b > 0xDF)) c = 0xFFFD;  // Shift_JIS's lead bytes are not katakana
+        if (t.number == 1 && (b < 0xA1 || b > 0xDF)) c = katakana_lines(static_cast<std::uint8_t>(b));
         ASSERT_NE(c, 0u) << "iconv lacks " << t.iconv_name;
         expected.push_back(c);
         job.push_back(static_cast<std::uint8_t>(b));
@@ -161,6 +172,18 @@ TEST(VirtualPrinterText, ACharacterNoFaceDrawsIsABoxOnPaperAndItselfInTheText) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->text, "אש");
   EXPECT_EQ(interpreter.printed_text(), "אש\n");
+}
+
+TEST(VirtualPrinterText, RulesAndFramesInTheKatakanaTableAreLines) {
+  // As a client draws a rule and the top of a two-column frame: Kanji off, table 1, line pieces.
+  const Job rules = run(hex("1C 43 30 1C 2E 1B 74 01 95 95 95 95 0A 9C 95 95 91 95 95 9D 0A 9A 95 90 95 9B 0A"));
+  EXPECT_EQ(rules.text, "────\n┌──┬──┐\n╰─┴─╯\n");
+  ASSERT_EQ(rules.pages.size(), 1u);
+  // A rule is one unbroken line of ink across its four cells.
+  const auto lines = ink_lines(rules.pages.at(0));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].x0, 0);
+  EXPECT_GE(lines[0].x1, 4 * 12 - 1);
 }
 
 TEST(VirtualPrinterText, TablesThePrinterLacksAndTheUsersOwnTable) {

@@ -49,6 +49,35 @@ char32_t four_byte_character(long linear) {
 
 bool in(std::uint8_t b, std::uint8_t low, std::uint8_t high) { return b >= low && b <= high; }
 
+// The line-drawing bytes of the katakana table below its katakana, as clients draw rules and table frames
+// with them (0x98-0x9B are the halves that meet in a tee where one frame ends on another's start).
+constexpr std::uint8_t katakana_lines_first = 0x8F;
+constexpr std::array<char32_t, 0x11> katakana_lines = {
+    0x253C,  // 8F ┼
+    0x2534,  // 90 ┴
+    0x252C,  // 91 ┬
+    0x2524,  // 92 ┤
+    0x251C,  // 93 ├
+    none,    // 94
+    0x2500,  // 95 ─
+    0x2502,  // 96 │
+    none,    // 97
+    0x256D,  // 98 ╭
+    0x256E,  // 99 ╮
+    0x2570,  // 9A ╰
+    0x256F,  // 9B ╯
+    0x250C,  // 9C ┌
+    0x2510,  // 9D ┐
+    0x2514,  // 9E └
+    0x2518,  // 9F ┘
+};
+
+char32_t katakana_character(std::uint8_t byte) {
+  if (in(byte, katakana_first, katakana_last)) return halfwidth_ideographic_full_stop + (byte - katakana_first);
+  if (in(byte, katakana_lines_first, 0x9F)) return katakana_lines[byte - katakana_lines_first];
+  return none;
+}
+
 // The encoder's page for each ESC t number, null where it has none: looked up once, read per character.
 const text::CodePage* encoder_page(int table) {
   static const auto pages = [] {
@@ -65,8 +94,7 @@ bool has_table(int table) { return table == katakana_table || table == user_tabl
 
 char32_t decode_single(int table, std::uint8_t byte) {
   if (byte < 0x80) return byte;
-  if (table == katakana_table)
-    return in(byte, katakana_first, katakana_last) ? halfwidth_ideographic_full_stop + (byte - katakana_first) : none;
+  if (table == katakana_table) return katakana_character(byte);
   if (table == user_table) return none;
   const text::CodePage* page = encoder_page(table);
   if (page == nullptr) page = encoder_page(0);
