@@ -102,6 +102,9 @@ int count_of(const std::string& text, const std::string& what) {
 }
 
 TEST(VirtualPrinterMemory, LongJobsStayUnderTheResidentBound) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine make resident memory no measure of the printer's";
+#endif
   const double hundred_metres_dots = 100000 / 25.4 * 203;
   const Bytes noise = random_bytes(30 * 60 * 11500);
   struct Case {
